@@ -1,0 +1,155 @@
+#include "engine/OrvoAudioProcessor.h"
+
+#include "engine/FactoryPresets.h"
+#include "engine/Parameters.h"
+
+OrvoAudioProcessor::OrvoAudioProcessor() :
+    juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    parameters (*this, nullptr, "OrvoState", createParameterLayout())
+{
+    bindScaleParameters ('a', scaleParamsA);
+    bindScaleParameters ('b', scaleParamsB);
+
+    intervalModeValue = parameters.getRawParameterValue ("intervalMode");
+    intervalSyncValue = parameters.getRawParameterValue ("intervalSync");
+    intervalFreeValue = parameters.getRawParameterValue ("intervalFree");
+    lengthModeValue = parameters.getRawParameterValue ("lengthMode");
+    lengthSyncValue = parameters.getRawParameterValue ("lengthSync");
+    lengthFreeValue = parameters.getRawParameterValue ("lengthFree");
+    morphPosValue = parameters.getRawParameterValue ("morphPos");
+    autoSweepValue = parameters.getRawParameterValue ("autoSweep");
+    morphDurModeValue = parameters.getRawParameterValue ("morphDurMode");
+    morphDurBarsValue = parameters.getRawParameterValue ("morphDurBars");
+    morphDurFreeValue = parameters.getRawParameterValue ("morphDurFree");
+    morphModeValue = parameters.getRawParameterValue ("morphMode");
+    morphCurveValue = parameters.getRawParameterValue ("morphCurve");
+    tempoSourceValue = parameters.getRawParameterValue ("tempoSource");
+    internalTempoValue = parameters.getRawParameterValue ("internalTempo");
+    freezeValue = parameters.getRawParameterValue ("freeze");
+    transposeValue = parameters.getRawParameterValue ("transpose");
+    synthVolValue = parameters.getRawParameterValue ("synthVol");
+
+    // A new instance starts on the first factory preset, not on the layout's defaults.
+    applyFactoryPreset (parameters, getFactoryPresets().front());
+    currentPresetIndex = 0;
+
+    internalOutputActive = hasStandaloneBehaviour();
+    // The output selection and the demonstration set-ups join here once they exist.
+}
+
+OrvoAudioProcessor::~OrvoAudioProcessor() = default;
+
+bool OrvoAudioProcessor::hasStandaloneBehaviour() const noexcept
+{
+    return wrapperType == wrapperType_Standalone || wrapperType == wrapperType_Undefined;
+}
+
+bool OrvoAudioProcessor::isStandaloneApplication() const noexcept
+{
+    return wrapperType == wrapperType_Standalone;
+}
+
+void OrvoAudioProcessor::bindScaleParameters (char letter, ScaleParameters& target)
+{
+    const auto s = juce::String::charToString ((juce::juce_wchar) (juce::uint8) letter);
+
+    for (size_t i = 0; i < target.note.size(); ++i)
+        target.note[i] = parameters.getRawParameterValue (s + "Note" + juce::String ((int) i));
+
+    for (size_t j = 0; j < target.rest.size(); ++j)
+        target.rest[j] = parameters.getRawParameterValue (s + "Rest" + juce::String ((int) j));
+
+    target.octMin = parameters.getRawParameterValue (s + "OctMin");
+    target.octMax = parameters.getRawParameterValue (s + "OctMax");
+    target.velMin = parameters.getRawParameterValue (s + "VelMin");
+    target.velMax = parameters.getRawParameterValue (s + "VelMax");
+    target.root = parameters.getRawParameterValue (s + "Root");
+}
+
+const juce::String OrvoAudioProcessor::getName() const
+{
+    return "Orvo Scale Vantor";
+}
+
+void OrvoAudioProcessor::prepareToPlay (double, int)
+{
+}
+
+void OrvoAudioProcessor::releaseResources()
+{
+}
+
+void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    buffer.clear();
+    midi.clear();
+}
+
+double OrvoAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+
+bool OrvoAudioProcessor::acceptsMidi() const
+{
+    return true;
+}
+
+bool OrvoAudioProcessor::producesMidi() const
+{
+    return true;
+}
+
+juce::AudioProcessorEditor* OrvoAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool OrvoAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
+int OrvoAudioProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int OrvoAudioProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void OrvoAudioProcessor::setCurrentProgram (int)
+{
+}
+
+const juce::String OrvoAudioProcessor::getProgramName (int)
+{
+    return {};
+}
+
+void OrvoAudioProcessor::changeProgramName (int, const juce::String&)
+{
+}
+
+void OrvoAudioProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void OrvoAudioProcessor::setStateInformation (const void*, int)
+{
+}
+
+bool OrvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto main = layouts.getMainOutputChannelSet();
+    return main == juce::AudioChannelSet::stereo() || main == juce::AudioChannelSet::mono();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new OrvoAudioProcessor();
+}
