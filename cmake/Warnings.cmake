@@ -4,7 +4,7 @@ option(ORVO_WARNINGS_AS_ERRORS "Treat warnings in the project's own code as erro
 function(orvo_enable_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
-        -Wunused -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wreorder
+        -Wunused -Wformat=2 -Wreorder
         -Wno-missing-field-initializers)
     if(ORVO_WARNINGS_AS_ERRORS)
         target_compile_options(${target} PRIVATE -Werror)

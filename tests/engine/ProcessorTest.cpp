@@ -1,11 +1,106 @@
-#include "engine/OrvoAudioProcessor.h"
+#include "engine/FactoryPresets.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/ProcessorRunner.h"
 
 #include <gtest/gtest.h>
 
-TEST (Processor, NewInstanceStartsOnPresetZero)
+using WrapperType = juce::AudioProcessor::WrapperType;
+
+TEST (Processor, NewInstanceStartsOnTheFirstPreset)
 {
-    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
-    EXPECT_EQ (p->currentPresetIndex.load(), 0);
-    EXPECT_EQ (p->morphCC.load(), -1);
+    auto fresh = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    auto reference = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    applyFactoryPreset (reference->parameters, getFactoryPresets()[1]);
+    applyFactoryPreset (reference->parameters, getFactoryPresets()[0]);
+
+    for (int i = 0; i < fresh->getParameters().size(); ++i)
+        EXPECT_EQ (fresh->getParameters()[i]->getValue(), reference->getParameters()[i]->getValue()) << i;
+
+    EXPECT_EQ (fresh->currentPresetIndex.load(), 0);
+    EXPECT_EQ (fresh->morphCC.load(), -1);
+    EXPECT_FALSE (fresh->transportRunning.load());
+    EXPECT_EQ (fresh->soundId.load(), 0);
+    EXPECT_EQ (fresh->getName(), "Orvo Scale Vantor");
+    EXPECT_TRUE (fresh->acceptsMidi());
+    EXPECT_TRUE (fresh->producesMidi());
+    EXPECT_FALSE (fresh->isMidiEffect());
+    EXPECT_EQ (fresh->getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (fresh->getNumPrograms(), 1);
+    EXPECT_TRUE (fresh->hasEditor());
+}
+
+TEST (Processor, WrapperTypeDecidesTheDeliverableTerms)
+{
+    struct Case
+    {
+        WrapperType type;
+        bool standaloneBehaviour, standaloneApplication;
+    };
+
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_Standalone, true, true },
+        { juce::AudioProcessor::wrapperType_Undefined, true, false },
+        { juce::AudioProcessor::wrapperType_VST3, false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto processor = makeProcessor (c.type);
+        EXPECT_EQ (processor->hasStandaloneBehaviour(), c.standaloneBehaviour) << c.type;
+        EXPECT_EQ (processor->isStandaloneApplication(), c.standaloneApplication) << c.type;
+        // The internal instrument is the default output only with standalone behaviour.
+        EXPECT_EQ (processor->internalOutputActive.load(), c.standaloneBehaviour) << c.type;
+    }
+}
+
+TEST (Processor, BusLayouts)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+
+    ASSERT_EQ (processor->getBusCount (false), 1);
+    ASSERT_EQ (processor->getBusCount (true), 0);
+    EXPECT_EQ (processor->getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (processor->getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (processor->getBus (false, 0)->isEnabledByDefault());
+
+    const std::vector<std::pair<juce::AudioChannelSet, bool>> cases {
+        { juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::mono(), true },
+        { juce::AudioChannelSet::create5point1(), false },
+        { juce::AudioChannelSet::quadraphonic(), false },
+        { juce::AudioChannelSet::disabled(), false },
+    };
+
+    for (const auto& [set, accepted] : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (set);
+        EXPECT_EQ (processor->checkBusesLayoutSupported (layout), accepted) << set.getDescription();
+    }
+
+    EXPECT_FALSE (processor->checkBusesLayoutSupported ({})); // no output bus at all
+}
+
+TEST (Processor, ProcessBlockDoesNotAllocate)
+{
+    for (auto type : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        auto processor = makeProcessor (type);
+        processor->transportRunning = true;
+        ProcessorRunner runner (*processor, 48000.0, 512);
+        runner.attachPlayHead();
+
+        juce::MidiBuffer incoming;
+        incoming.addEvent (juce::MidiMessage::controllerEvent (1, 1, 64), 3);
+        incoming.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 7);
+
+        runner.runBlock (512, incoming); // the first block may size what it needs
+
+        AllocationCounter allocations;
+
+        for (int i = 0; i < 200; ++i)
+            runner.runBlock (i % 3 == 0 ? 64 : 512, incoming);
+
+        EXPECT_EQ (allocations.count(), 0u) << type;
+    }
 }
