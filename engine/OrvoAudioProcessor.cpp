@@ -2,6 +2,8 @@
 
 #include "engine/FactoryPresets.h"
 #include "engine/Parameters.h"
+#include "engine/PianoSampleBank.h"
+#include "engine/SoundTable.h"
 
 OrvoAudioProcessor::OrvoAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -33,8 +35,10 @@ OrvoAudioProcessor::OrvoAudioProcessor() :
     applyFactoryPreset (parameters, getFactoryPresets().front());
     currentPresetIndex = 0;
 
-    internalOutputActive = hasStandaloneBehaviour();
-    // The output selection and the demonstration set-ups join here once they exist.
+    // The standalone program starts on the internal instrument with its first sound; the plug-in
+    // sends MIDI to the host only.
+    setOutput (hasStandaloneBehaviour() ? soundKeyForId (0) : juce::String());
+    // The demonstration set-ups join here once they exist.
 }
 
 OrvoAudioProcessor::~OrvoAudioProcessor() = default;
@@ -47,6 +51,35 @@ bool OrvoAudioProcessor::hasStandaloneBehaviour() const noexcept
 bool OrvoAudioProcessor::isStandaloneApplication() const noexcept
 {
     return wrapperType == wrapperType_Standalone;
+}
+
+void OrvoAudioProcessor::setOutput (const juce::String& key)
+{
+    const auto id = findSoundByKey (key);
+
+    if (id >= 0)
+    {
+        soundId.exchange (id);
+        internalOutputActive.exchange (true);
+        midiOutputPort.openDevice ({});
+
+        // Decode now, on this thread, rather than on the audio thread at the first piano note.
+        if (id == pianoSoundId)
+            getPianoZones();
+
+        return;
+    }
+
+    internalOutputActive.exchange (false);
+    midiOutputPort.openDevice (hasStandaloneBehaviour() ? key : juce::String());
+}
+
+juce::String OrvoAudioProcessor::getOutputKey()
+{
+    if (internalOutputActive.load())
+        return soundKeyForId (soundId.load());
+
+    return midiOutputPort.getDeviceIdentifier();
 }
 
 void OrvoAudioProcessor::bindScaleParameters (char letter, ScaleParameters& target)
@@ -85,6 +118,16 @@ void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     buffer.clear();
     midi.clear();
+
+    if (internalOutputActive.load())
+    {
+        // The instrument joins here; until then it renders silence.
+        outputPeak.store (0.0f);
+    }
+    else if (hasStandaloneBehaviour() && ! midi.isEmpty())
+    {
+        midiOutputPort.sendBlock (midi, getSampleRate());
+    }
 }
 
 double OrvoAudioProcessor::getTailLengthSeconds() const

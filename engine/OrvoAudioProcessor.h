@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/MidiOutputPort.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -50,6 +52,13 @@ public:
     bool isStandaloneApplication() const noexcept;
 
     void bindScaleParameters (char letter, ScaleParameters& target);
+
+    // Message thread. A sound key selects the internal instrument with that sound (and decodes the
+    // piano bank when it is the Piano); any other key turns the instrument off and, with
+    // standalone behaviour, opens it as a MIDI output device identifier; "" selects nothing.
+    void setOutput (const juce::String& key);
+    // Message thread. The sound key while the instrument is on, else the open device's identifier.
+    juce::String getOutputKey();
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -106,6 +115,11 @@ public:
     // k mod 64; the count wraps.
     std::array<std::atomic<int>, 64> noteHistory {};
     std::atomic<std::uint32_t> noteHistoryCount { 0 };
+
+    //==============================================================================
+    // Switched by setOutput (message thread); the audio thread hands it the blocks while a device
+    // is the output. Guarded by its own lock, which the audio thread only tries.
+    MidiOutputPort midiOutputPort;
 
     //==============================================================================
     // Audio thread only from here on.

@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth jackd2 jack-tools
     clang-format
+    sox libsox-fmt-base
 )
 
 # The machine's own Node.js may already bring npm; Debian's npm only when there is none.

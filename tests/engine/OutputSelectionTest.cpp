@@ -1,0 +1,268 @@
+#include "engine/OrvoAudioProcessor.h"
+#include "engine/SoundTable.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/FakeMidiDevice.h"
+#include "tests/support/ProcessorRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace
+{
+using Wrapper = juce::AudioProcessor::WrapperType;
+
+juce::MidiBuffer twoNotes()
+{
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 480);
+    return midi;
+}
+} // namespace
+
+TEST (SoundTable, LookupsByKeyAndId)
+{
+    for (int id = 0; id < 10; ++id)
+    {
+        const auto& row = getSoundTable()[id];
+        EXPECT_EQ (row.id, id);
+        EXPECT_EQ (findSoundByKey (row.key), id) << row.key;
+        EXPECT_EQ (soundKeyForId (id), juce::String (row.key));
+    }
+
+    EXPECT_EQ (juce::String (getSoundTable()[pianoSoundId].key), "piano");
+
+    for (auto key : { "Synth", "synth ", "", "synth:Bells", "PIANO" })
+        EXPECT_EQ (findSoundByKey (key), -1) << key;
+
+    for (auto id : { -1, 10, 1000 })
+        EXPECT_EQ (soundKeyForId (id), "synth") << id;
+
+    EXPECT_STREQ (soundCategoryLabel (1), "INSTRUMENT");
+    EXPECT_STREQ (soundCategoryLabel (0), "SYNTH");
+    EXPECT_STREQ (soundCategoryLabel (7), "SYNTH");
+}
+
+TEST (OutputSelection, NewInstanceStartsOnTheInstrumentOnlyWithStandaloneBehaviour)
+{
+    const struct
+    {
+        Wrapper wrapper;
+        bool internal;
+        const char* key;
+    } cases[] = {
+        { juce::AudioProcessor::wrapperType_Standalone, true, "synth" },
+        { juce::AudioProcessor::wrapperType_Undefined, true, "synth" },
+        { juce::AudioProcessor::wrapperType_VST3, false, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = makeProcessor (c.wrapper);
+        EXPECT_EQ (p->internalOutputActive.load(), c.internal) << c.wrapper;
+        EXPECT_EQ (p->soundId.load(), 0);
+        EXPECT_EQ (p->getOutputKey(), c.key);
+    }
+}
+
+TEST (OutputSelection, KeysSelectSoundsDevicesOrNothing)
+{
+    const auto standalone = juce::AudioProcessor::wrapperType_Standalone;
+    const auto undefined = juce::AudioProcessor::wrapperType_Undefined;
+    const auto vst3 = juce::AudioProcessor::wrapperType_VST3;
+
+    const struct
+    {
+        Wrapper wrapper;
+        const char* before;
+        const char* key;
+        bool internal;
+        int soundId;
+        const char* outputKey;
+        bool triedAsDevice;
+    } cases[] = {
+        { standalone, "synth:bells", "synth", true, 0, "synth", false },
+        { standalone, "synth", "synth:bells", true, 9, "synth:bells", false },
+        { standalone, "synth", "synth:pluck", true, 8, "synth:pluck", false },
+        { standalone, "synth:organ", "Synth", false, 6, "", true },
+        { standalone, "synth:organ", "", false, 6, "", false },
+        { standalone, "synth:organ", "dev-1", false, 6, "dev-1", true },
+        { standalone, "dev-1", "missing", false, 0, "", true },
+        { undefined, "synth", "dev-1", false, 0, "dev-1", true },
+        { vst3, "synth:saw", "dev-1", false, 1, "", false },
+        { vst3, "", "synth:strings", true, 7, "synth:strings", false },
+        { vst3, "synth", "", false, 0, "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.before) + " -> " + c.key + " in wrapper " + juce::String ((int) c.wrapper));
+        FakeMidiDevices devices ({ "dev-1", "dev-2" });
+        auto p = makeProcessor (c.wrapper);
+        devices.attachTo (p->midiOutputPort);
+
+        p->setOutput (c.before);
+        devices.clear();
+        p->setOutput (c.key);
+
+        EXPECT_EQ (p->internalOutputActive.load(), c.internal);
+        EXPECT_EQ (p->soundId.load(), c.soundId);
+        EXPECT_EQ (p->getOutputKey(), c.outputKey);
+        EXPECT_EQ (devices.summary().contains (juce::String (c.key) + " open"), c.triedAsDevice);
+        p.reset();
+    }
+}
+
+TEST (OutputSelection, AnUnopenableIdentifierEndsWithNoDevice)
+{
+    // The framework's own opener, with no such device on any machine.
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    p->setOutput ("orvo-test-no-such-midi-device");
+
+    EXPECT_FALSE (p->internalOutputActive.load());
+    EXPECT_EQ (p->getOutputKey(), "");
+}
+
+TEST (OutputSelection, ASwitchedDeviceGetsAllNotesOffInsideTheLockAndClosesOutsideIt)
+{
+    FakeMidiDevices devices ({ "dev-1", "dev-2" });
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    devices.attachTo (p->midiOutputPort);
+
+    p->setOutput ("dev-1");
+    EXPECT_EQ (devices.summary(), juce::StringArray ({ "dev-1 open", "dev-1 start" }));
+
+    // Device to device: the new one opens first, outside the lock; only the old one is silenced.
+    devices.clear();
+    p->setOutput ("dev-2");
+    auto entries = devices.entries();
+    ASSERT_EQ (entries.size(), 19u);
+    EXPECT_EQ (entries[0].device + entries[0].what, "dev-2open");
+    EXPECT_TRUE (entries[0].lockFree);
+    EXPECT_EQ (entries[1].device + entries[1].what, "dev-2start");
+
+    for (int channel = 1; channel <= 16; ++channel)
+    {
+        const auto& e = entries[(size_t) channel + 1];
+        EXPECT_EQ (e.device + e.what, "dev-1now");
+        EXPECT_TRUE (e.message.isAllNotesOff());
+        EXPECT_EQ (e.message.getControllerNumber(), 123);
+        EXPECT_EQ (e.message.getControllerValue(), 0);
+        EXPECT_EQ (e.message.getChannel(), channel);
+        EXPECT_FALSE (e.lockFree);
+    }
+
+    EXPECT_EQ (entries[18].device + entries[18].what, "dev-1close");
+    EXPECT_TRUE (entries[18].lockFree);
+    EXPECT_EQ (p->getOutputKey(), "dev-2");
+
+    // Device to sound: sixteen controller-123 messages, then the device closes.
+    devices.clear();
+    p->setOutput ("synth:sine");
+    entries = devices.entries();
+    ASSERT_EQ (entries.size(), 17u);
+    EXPECT_EQ (entries[0].device + entries[0].what, "dev-2now");
+    EXPECT_EQ (entries[15].message.getChannel(), 16);
+    EXPECT_EQ (entries[16].device + entries[16].what, "dev-2close");
+    EXPECT_EQ (p->getOutputKey(), "synth:sine");
+
+    // Nothing open: nothing to silence.
+    devices.clear();
+    p->setOutput ("");
+    EXPECT_TRUE (devices.summary().isEmpty());
+}
+
+TEST (OutputSelection, AFailedOpenStillClosesTheOldDevice)
+{
+    FakeMidiDevices devices ({ "dev-1" });
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    devices.attachTo (p->midiOutputPort);
+
+    p->setOutput ("dev-1");
+    devices.clear();
+    p->setOutput ("gone");
+
+    const auto summary = devices.summary();
+    EXPECT_EQ (summary[0], "gone open");
+    EXPECT_EQ (summary.size(), 18);
+    EXPECT_EQ (summary[summary.size() - 1], "dev-1 close");
+    EXPECT_EQ (p->midiOutputPort.getDeviceIdentifier(), "");
+    EXPECT_EQ (p->getOutputKey(), "");
+}
+
+TEST (OutputSelection, DestructionClosesTheDeviceWithoutMessages)
+{
+    FakeMidiDevices devices ({ "dev-1" });
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    devices.attachTo (p->midiOutputPort);
+    p->setOutput ("dev-1");
+    devices.clear();
+
+    p.reset();
+    EXPECT_EQ (devices.summary(), juce::StringArray ({ "dev-1 close" }));
+}
+
+TEST (MidiOutputPort, SendsTheBlockTimedOneMillisecondFromNowWithoutAllocating)
+{
+    FakeMidiDevices devices ({ "dev-1" });
+    MidiOutputPort port;
+    devices.attachTo (port);
+    port.openDevice ("dev-1");
+    devices.clear();
+
+    const auto midi = twoNotes();
+    const auto before = juce::Time::getMillisecondCounter();
+    size_t allocations = 0;
+
+    {
+        AllocationCounter counter;
+        port.sendBlock (midi, 48000.0);
+        allocations = counter.count();
+    }
+
+    const auto after = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (allocations, 0u);
+
+    const auto entries = devices.entries();
+    ASSERT_EQ (entries.size(), 1u);
+    EXPECT_EQ (entries[0].what, "block");
+    EXPECT_EQ (entries[0].numEvents, 2);
+    EXPECT_EQ (entries[0].sampleRate, 48000.0);
+    EXPECT_GE (entries[0].startMs, before + 1.0);
+    EXPECT_LE (entries[0].startMs, after + 1.0);
+}
+
+TEST (MidiOutputPort, ABusyLockDropsTheBlockWithoutBlockingTheAudioThread)
+{
+    FakeMidiDevices devices ({ "dev-1" });
+    MidiOutputPort port;
+    devices.attachTo (port);
+    port.openDevice ("dev-1");
+    devices.clear();
+
+    const auto midi = twoNotes();
+    auto sendOnAnotherThread = [&]
+    {
+        auto done = std::async (std::launch::async, [&]
+                                { port.sendBlock (midi, 44100.0); });
+        return done.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+    };
+
+    {
+        const juce::ScopedLock held (port.lock);
+        EXPECT_TRUE (sendOnAnotherThread());
+    }
+
+    EXPECT_TRUE (devices.summary().isEmpty());
+
+    EXPECT_TRUE (sendOnAnotherThread());
+    EXPECT_EQ (devices.summary(), juce::StringArray ({ "dev-1 block" }));
+}
+
+TEST (MidiOutputPort, WithoutADeviceABlockGoesNowhere)
+{
+    MidiOutputPort port;
+    port.sendBlock (twoNotes(), 44100.0);
+    EXPECT_EQ (port.getDeviceIdentifier(), "");
+}
