@@ -13,10 +13,22 @@ struct SampleZone
     juce::AudioBuffer<float> audio;
 };
 
+// The 66 embedded sample names ("p021_hard_ogg" ... "p108_soft_ogg") in ascending note order,
+// "_hard" before "_soft" for one note.
+extern const char* const pianoSampleNames[66];
+
 // The bytes and size of an embedded sample resource; null with size 0 for a null, empty or
-// unknown name.
+// unknown name. Matches by the name's hash only.
 const void* findEmbeddedResource (const char* name, int& size);
 
-// The process-wide bank, sorted by note. The first call decodes every sample (other callers wait
-// for it); later calls return at once. Read-only afterwards, from any thread.
+// Decodes every embedded sample into a new bank, sorted by note; a sample that is missing or does
+// not decode is left out. Uses several threads.
+std::vector<SampleZone> decodePianoSamples();
+
+// Fills the process-wide bank. Only through getPianoZones.
+void loadPianoSamples();
+
+// The process-wide bank, sorted by note. The first call decodes every sample (other callers, on
+// any thread, wait for it; a call that ended in an exception leaves the next call to decode
+// again); later calls return at once. Read-only afterwards, from any thread, until process exit.
 const std::vector<SampleZone>& getPianoZones();
