@@ -106,6 +106,7 @@ const juce::String OrvoAudioProcessor::getName() const
 
 void OrvoAudioProcessor::prepareToPlay (double, int)
 {
+    generator.prepare();
 }
 
 void OrvoAudioProcessor::releaseResources()
@@ -116,8 +117,7 @@ void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 {
     juce::ScopedNoDenormals noDenormals;
 
-    buffer.clear();
-    midi.clear();
+    generator.generateNotes (buffer, midi);
 
     if (internalOutputActive.load())
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/MidiOutputPort.h"
+#include "engine/NoteGenerator.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -146,6 +147,9 @@ public:
 
     // The generator's only source of randomness; tests reseed it for a known stream.
     juce::Random random;
+
+    // The note generator's state and operations; audio thread only.
+    NoteGenerator generator { *this };
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoAudioProcessor)
