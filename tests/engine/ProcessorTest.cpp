@@ -87,20 +87,71 @@ TEST (Processor, ProcessBlockDoesNotAllocate)
     {
         auto processor = makeProcessor (type);
         processor->transportRunning = true;
-        ProcessorRunner runner (*processor, 48000.0, 512);
-        runner.attachPlayHead();
+        processor->morphCC = 1;
 
-        juce::MidiBuffer incoming;
+        // Dense notes of random lengths and a running looped sweep.
+        setPlainValue (*processor, "intervalSync", 9.0f);
+        setPlainValue (*processor, "lengthMode", 2.0f);
+        setPlainValue (*processor, "internalTempo", 300.0f);
+        setPlainValue (*processor, "autoSweep", 1.0f);
+        setPlainValue (*processor, "morphMode", 1.0f);
+        setPlainValue (*processor, "morphDurBars", 0.0f);
+
+        FakePlayHead head;
+        head.bpm = 300.0;
+        processor->setPlayHead (&head);
+        processor->setRateAndBufferSizeDetails (48000.0, 512);
+        processor->prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi, incoming;
+        midi.ensureSize (8192);
         incoming.addEvent (juce::MidiMessage::controllerEvent (1, 1, 64), 3);
         incoming.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 7);
 
-        runner.runBlock (512, incoming); // the first block may size what it needs
+        std::size_t allocations = 0;
+        int noteOns = 0;
 
-        AllocationCounter allocations;
+        const auto runBlock = [&] (int numSamples)
+        {
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, numSamples);
+            midi.clear();
+            midi.addEvents (incoming, 0, -1, 0);
 
-        for (int i = 0; i < 200; ++i)
-            runner.runBlock (i % 3 == 0 ? 64 : 512, incoming);
+            {
+                AllocationCounter counter;
+                processor->processBlock (view, midi);
+                allocations += counter.count();
+            }
 
-        EXPECT_EQ (allocations.count(), 0u) << type;
+            for (const auto metadata : midi)
+                noteOns += metadata.getMessage().isNoteOn() ? 1 : 0;
+
+            *head.ppq += numSamples * *head.bpm / 60.0 / 48000.0;
+        };
+
+        runBlock (512); // the first block may size what it needs
+        allocations = 0;
+
+        for (int i = 0; i < 400; ++i)
+        {
+            // Seek, panic, freeze, the sweep's end with its write-back, and a stop and start.
+            if (i == 100)
+                processor->sweepSeekRequest = 30.0f;
+            if (i == 150)
+                processor->panicRequested = true;
+            if (i == 200 || i == 220)
+                setPlainValue (*processor, "freeze", i == 200 ? 1.0f : 0.0f);
+            if (i == 250)
+                setPlainValue (*processor, "autoSweep", 0.0f);
+            if (i == 300 || i == 310)
+                processor->transportRunning = head.isPlaying = (i == 310);
+
+            runBlock (i % 3 == 0 ? 64 : 512);
+        }
+
+        EXPECT_EQ (allocations, 0u) << type;
+        EXPECT_GT (noteOns, 100) << type;
+        processor->setPlayHead (nullptr);
     }
 }
