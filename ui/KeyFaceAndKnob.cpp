@@ -1,0 +1,185 @@
+#include "ui/KeyFaceAndKnob.h"
+
+#include "ui/DrawingPrimitives.h"
+
+#include <cmath>
+
+namespace ui
+{
+namespace
+{
+    constexpr float pi = juce::MathConstants<float>::pi;
+    constexpr float sweepStart = 1.25f * pi;
+    constexpr float sweepEnd = 2.75f * pi;
+
+    juce::Rectangle<float> halfPixelRect (juce::Rectangle<float> r)
+    {
+        return { r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f), juce::jmax (r.getHeight() - 1.0f, 0.0f) };
+    }
+
+    juce::Rectangle<float> circle (float cx, float cy, float radius)
+    {
+        return { cx - radius, cy - radius, 2.0f * radius, 2.0f * radius };
+    }
+
+    juce::Path arc (float cx, float cy, float radius, float from, float to)
+    {
+        juce::Path p;
+        p.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
+        return p;
+    }
+
+    juce::PathStrokeType arcStroke (float width)
+    {
+        return { width, juce::PathStrokeType::curved, juce::PathStrokeType::butt };
+    }
+
+    juce::Point<float> polar (float cx, float cy, float radius, float angle)
+    {
+        return { cx + std::sin (angle) * radius, cy - std::cos (angle) * radius };
+    }
+
+    // Perceived brightness of a colour, 0..1.
+    float perceivedBrightness (juce::Colour c)
+    {
+        const auto r = c.getFloatRed(), gr = c.getFloatGreen(), b = c.getFloatBlue();
+        return std::sqrt (0.241f * r * r + 0.691f * gr * gr + 0.068f * b * b);
+    }
+} // namespace
+
+juce::Colour drawButtonFace (juce::Graphics& g,
+                             juce::Rectangle<float> rect,
+                             float lit,
+                             juce::Colour accent,
+                             bool highlighted,
+                             bool down)
+{
+    lit = juce::jlimit (0.0f, 1.0f, lit);
+    const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
+
+    const juce::Colour raisedTop (0xff30323a), raisedBottom (0xff191a1e);
+    juce::ColourGradient face (down ? raisedBottom : raisedTop, x, y, down ? raisedTop : raisedBottom, x, y + h, false);
+    face.addColour (0.46, juce::Colour (0xff23252b));
+    g.setGradientFill (face);
+    g.fillRoundedRectangle (rect, 4.0f);
+
+    g.setColour (juce::Colour (0xff0b0c0e));
+    g.drawRoundedRectangle (halfPixelRect (rect), 4.0f, 1.0f);
+
+    if (! down)
+    {
+        g.setColour (juce::Colours::white.withAlpha (0.14f));
+        g.drawLine (x + 3.0f, y + 1.0f, x + w - 3.0f, y + 1.0f, 1.0f);
+    }
+
+    const juce::Colour label (highlighted ? 0xffe8eaf1 : 0xffc0c4d0);
+    if (lit <= 0.004f)
+        return label;
+
+    // The whole light is one layer so that it fades as a unit.
+    g.beginTransparencyLayer (lit);
+
+    juce::ColourGradient light (accent.interpolatedWith (juce::Colours::white, 0.18f), x, y, accent.interpolatedWith (juce::Colours::black, 0.22f), x, y + h, false);
+    light.addColour (0.52, accent);
+    g.setGradientFill (light);
+    g.fillRoundedRectangle (rect, 4.0f);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), x, y + h - 7.0f, juce::Colours::black.withAlpha (0.28f), x, y + h, false));
+    g.fillRoundedRectangle ({ x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f) }, 4.0f);
+
+    g.setColour (juce::Colours::white.withAlpha (0.55f));
+    g.drawLine (x + 4.0f, y + 1.0f, x + w - 4.0f, y + 1.0f, 1.0f);
+
+    g.setColour (accent.interpolatedWith (juce::Colours::black, 0.55f));
+    g.drawRoundedRectangle (halfPixelRect (rect), 4.0f, 1.0f);
+
+    g.endTransparencyLayer();
+
+    const juce::Colour target (perceivedBrightness (accent) > 0.45f ? 0xff07120d : 0xffd6d9e4);
+    return label.interpolatedWith (target, lit);
+}
+
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce::Colour colour, bool bipolar)
+{
+    const auto r = juce::jmin (rect.getWidth(), rect.getHeight()) / 2.0f;
+    const auto cx = rect.getCentreX(), cy = rect.getCentreY();
+    const auto a = sweepStart + juce::jlimit (0.0f, 1.0f, value) * 1.5f * pi;
+
+    // Bezel.
+    const auto r1 = 0.95f * r;
+    juce::ColourGradient bezel (juce::Colour (0xff0c0d10), cx, cy - 0.24f * r1, juce::Colour (0xff26282e), cx, cy + 0.9f * r1, true);
+    bezel.addColour (0.7, juce::Colour (0xff17181c));
+    g.setGradientFill (bezel);
+    g.fillEllipse (circle (cx, cy, r1));
+
+    // Track and value arc.
+    const auto arcRadius = 0.753f * r;
+    const auto stroke = arcStroke (0.186f * r);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.strokePath (arc (cx, cy, arcRadius, sweepStart, sweepEnd), stroke);
+
+    const auto s = bipolar ? 2.0f * pi : sweepStart;
+    const auto valueArc = arc (cx, cy, arcRadius, s, a);
+    if (std::abs (a - s) > 0.05f)
+    {
+        juce::Path outline;
+        stroke.createStrokedPath (outline, valueArc);
+        drawGlow (g, outline, colour.withAlpha (0.45f), 9);
+    }
+    g.setColour (colour);
+    g.strokePath (valueArc, stroke);
+
+    // Ticks every 27 degrees over the sweep.
+    g.setColour (juce::Colours::white.withAlpha (0.22f));
+    for (int i = 0; i <= 10; ++i)
+    {
+        const auto t = sweepStart + (float) i * 0.15f * pi;
+        g.drawLine (juce::Line<float> (polar (cx, cy, 0.879f * r, t), polar (cx, cy, 0.941f * r, t)), juce::jmax (0.028f * r, 1.0f));
+    }
+
+    // Cap with its shadow, rim light and rim shade.
+    const auto r2 = 0.641f * r;
+    g.setColour (juce::Colours::black.withAlpha (0.3f));
+    g.fillEllipse (circle (cx, cy + 0.1f * r, r2 + 0.1f * r));
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    g.fillEllipse (circle (cx, cy + 0.06f * r, r2 + 0.04f * r));
+
+    juce::ColourGradient cap (juce::Colour (0xff3a3d44), cx, cy - 0.4f * r2, juce::Colour (0xff101114), cx, cy + 0.96f * r2, true);
+    cap.addColour (0.42, juce::Colour (0xff26282d));
+    cap.addColour (0.72, juce::Colour (0xff191a1e));
+    g.setGradientFill (cap);
+    g.fillEllipse (circle (cx, cy, r2));
+
+    g.setColour (juce::Colours::white.withAlpha (0.22f));
+    g.strokePath (arc (cx, cy, r2 - 1.0f, -1.1f, 1.1f), arcStroke (juce::jmax (0.035f * r, 1.0f)));
+    g.setColour (juce::Colours::black.withAlpha (0.35f));
+    g.strokePath (arc (cx, cy, r2 - 2.0f, pi - 1.2f, pi + 1.2f), arcStroke (juce::jmax (0.08f * r, 1.5f)));
+
+    // Knurl.
+    g.setColour (juce::Colours::white.withAlpha (0.1f));
+    for (int j = 0; j < 30; ++j)
+    {
+        const auto t = (float) j * 2.0f * pi / 30.0f;
+        g.drawLine (juce::Line<float> (polar (cx, cy, 0.42f * r, t), polar (cx, cy, 0.615f * r, t)), juce::jmax (0.022f * r, 0.8f));
+    }
+
+    // Centre cap.
+    const auto r3 = 0.308f * r;
+    g.setColour (juce::Colours::black.withAlpha (0.4f));
+    g.fillEllipse (circle (cx, cy + 0.03f * r, r3 + 0.025f * r));
+    juce::ColourGradient centre (juce::Colour (0xff33363d), cx, cy - 0.36f * r3, juce::Colour (0xff16171b), cx, cy + r3, true);
+    centre.addColour (0.7, juce::Colour (0xff202226));
+    g.setGradientFill (centre);
+    g.fillEllipse (circle (cx, cy, r3));
+    g.setColour (juce::Colours::white.withAlpha (0.18f));
+    g.strokePath (arc (cx, cy, r3 - 0.8f, -1.2f, 1.2f), arcStroke (1.0f));
+
+    // Pointer: a capsule from 0.24r to 0.65r above the centre, turned to the value.
+    const auto pw = juce::jmax (0.077f * r, 2.2f);
+    juce::Path pointer;
+    pointer.addRoundedRectangle (cx - pw / 2.0f, cy - 0.65f * r, pw, 0.41f * r, pw / 2.0f);
+    pointer.applyTransform (juce::AffineTransform::rotation (a, cx, cy));
+    g.setGradientFill (juce::ColourGradient (colour, polar (cx, cy, 0.65f * r, a), colour.interpolatedWith (juce::Colours::black, 0.7f), polar (cx, cy, 0.24f * r, a), false));
+    g.fillPath (pointer);
+}
+} // namespace ui
