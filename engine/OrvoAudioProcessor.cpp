@@ -5,6 +5,8 @@
 #include "engine/PianoSampleBank.h"
 #include "engine/SoundTable.h"
 
+#include <cmath>
+
 OrvoAudioProcessor::OrvoAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
     parameters (*this, nullptr, "OrvoState", createParameterLayout())
@@ -104,9 +106,10 @@ const juce::String OrvoAudioProcessor::getName() const
     return "Orvo Scale Vantor";
 }
 
-void OrvoAudioProcessor::prepareToPlay (double, int)
+void OrvoAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     generator.prepare();
+    synth.prepare (sampleRate);
 }
 
 void OrvoAudioProcessor::releaseResources()
@@ -121,8 +124,11 @@ void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     if (internalOutputActive.load())
     {
-        // The instrument joins here; until then it renders silence.
-        outputPeak.store (0.0f);
+        // -100 dB and below is silence.
+        const auto volume = synthVolValue->load();
+        const auto gain = volume > -100.0f ? std::pow (10.0f, volume * 0.05f) : 0.0f;
+        synth.renderBlock (buffer, midi, soundId.load(), gain);
+        outputPeak.exchange (synth.peak);
     }
     else if (hasStandaloneBehaviour() && ! midi.isEmpty())
     {

@@ -2,6 +2,7 @@
 
 #include "engine/MidiOutputPort.h"
 #include "engine/NoteGenerator.h"
+#include "engine/SynthEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -121,6 +122,10 @@ public:
     // Switched by setOutput (message thread); the audio thread hands it the blocks while a device
     // is the output. Guarded by its own lock, which the audio thread only tries.
     MidiOutputPort midiOutputPort;
+
+    // The internal instrument; audio thread only (prepared in prepareToPlay, rendered in
+    // processBlock while internalOutputActive). Its peak reaches the window through outputPeak.
+    SynthEngine synth;
 
     //==============================================================================
     // Audio thread only from here on.
