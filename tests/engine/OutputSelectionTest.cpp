@@ -266,3 +266,36 @@ TEST (MidiOutputPort, WithoutADeviceABlockGoesNowhere)
     port.sendBlock (twoNotes(), 44100.0);
     EXPECT_EQ (port.getDeviceIdentifier(), "");
 }
+
+TEST (OutputSelection, TheStandaloneHandsEveryBlockWithEventsToTheDeviceAndKeepsThem)
+{
+    FakeMidiDevices devices ({ "dev-1" });
+    auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    devices.attachTo (p->midiOutputPort);
+    p->setOutput ("dev-1");
+    p->transportRunning = true;
+    setPlainValue (*p, "intervalSync", 9.0f);
+    setPlainValue (*p, "internalTempo", 300.0f);
+    p->random.setSeed (7);
+    devices.clear();
+
+    ProcessorRunner runner (*p, 48000.0, 256);
+    std::vector<int> eventsPerBlock;
+
+    for (int i = 0; i < 400; ++i)
+        if (const auto events = runner.runBlock(); ! events.empty())
+            eventsPerBlock.push_back ((int) events.size());
+
+    ASSERT_GT (eventsPerBlock.size(), 10u);
+    ASSERT_LT (eventsPerBlock.size(), 400u); // some blocks are empty and are not sent
+
+    const auto entries = devices.entries();
+    ASSERT_EQ (entries.size(), eventsPerBlock.size());
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        EXPECT_EQ (entries[i].what, "block");
+        EXPECT_EQ (entries[i].numEvents, eventsPerBlock[i]);
+        EXPECT_EQ (entries[i].sampleRate, 48000.0);
+    }
+}
