@@ -288,7 +288,7 @@ void renderSaws (const SynthVoice& v, float* out, int n, Chunk& k, int harmonics
 void renderWarmPad (SynthVoice& v, float* out, int n, Chunk& k)
 {
     fillModEnvelope (v, k.mod, n);
-    fillPhasor (v.phase, v, mainStep, k.s[0], k.c[0], n);
+    // The fundamental follows from the sub-octave's phasor by the double-angle formulas.
     fillPhasor (v.phase * 0.5, v, halfStep, k.s[1], k.c[1], n);
     fillPhasor (v.detunePhaseA, v, upperStep, k.s[2], k.c[2], n);
     fillPhasor (v.detunePhaseB, v, lowerStep, k.s[3], k.c[3], n);
@@ -296,10 +296,12 @@ void renderWarmPad (SynthVoice& v, float* out, int n, Chunk& k)
 
     for (int i = 0; i < n; ++i)
     {
-        const auto s1 = k.s[0][i];
-        const auto s2 = 2.0 * s1 * k.c[0][i];
+        const auto sh = k.s[1][i];
+        const auto ch = k.c[1][i];
+        const auto s1 = 2.0 * sh * ch;
+        const auto s2 = 2.0 * s1 * (ch * ch - sh * sh);
         const auto s3 = s1 * (3.0 - 4.0 * s1 * s1);
-        out[i] = (float) ((0.44 * (k.s[2][i] + s1) + 0.16 * k.s[3][i] + 0.28 * k.s[1][i] + (0.14 * vel * k.mod[i] + 0.22) * s2 + 0.08 * s3) / 1.55);
+        out[i] = (float) ((0.44 * (k.s[2][i] + s1) + 0.16 * k.s[3][i] + 0.28 * sh + (0.14 * vel * k.mod[i] + 0.22) * s2 + 0.08 * s3) / 1.55);
     }
 }
 
@@ -326,6 +328,18 @@ void renderBells (SynthVoice& v, float* out, int n, Chunk& k)
 {
     fillModEnvelope (v, k.mod, n);
     fillPhasor (v.phase, v, mainStep, k.s[0], k.c[0], n);
+
+    // Once the timbre envelope has decayed to nothing only the fundamental is left; the other
+    // partials would be multiplied by exactly zero.
+    if (std::all_of (k.mod, k.mod + n, [] (double m)
+                     { return m == 0.0; }))
+    {
+        for (int i = 0; i < n; ++i)
+            out[i] = (float) (0.8 * k.s[0][i]);
+
+        return;
+    }
+
     fillPhasor (v.phase * 5.43, v, step543, k.s[1], k.c[1], n);
     fillPhasor (v.phase * 2.74, v, step274, k.s[2], k.c[2], n);
     fillPhasor (v.phase * 8.9, v, step890, k.s[3], k.c[3], n);
