@@ -166,53 +166,62 @@ void skipPhases (SynthVoice& v, int n, const Increments& inc) noexcept
     }
 }
 
-// Adds sum over k of sin (k x) / k, from sin x and cos x, by Clenshaw's recurrence. Single precision
-// is enough: each partial's rounding reaches the sum at most once (the recurrence's growth near
-// cos x = +-1 is cancelled by sin x), so the whole saw stays within a few 1e-7 of the exact sum.
-template <int harmonics>
-void addSawSums (const double* s, const double* c, float* sums, int n) noexcept
+// Sums over the layers of sum over k of sin (k x) / k, from each layer's sin x and cos x, by
+// Clenshaw's recurrence; the layers' recurrences run side by side. Single precision is enough:
+// each partial's rounding reaches the sum at most once (the recurrence's growth near cos x = +-1
+// is cancelled by sin x), so the whole saw stays within a few 1e-7 of the exact sum.
+template <int harmonics, int layers>
+void sawSums (const double (*s)[chunkSize], const double (*c)[chunkSize], float* sums, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
-        const auto twoC = (float) (2.0 * c[i]);
-        auto b1 = 0.0f, b2 = 0.0f;
+        float twoC[layers], b1[layers], b2[layers];
+
+        for (int l = 0; l < layers; ++l)
+        {
+            twoC[l] = (float) (2.0 * c[l][i]);
+            b1[l] = b2[l] = 0.0f;
+        }
 
         for (int k = harmonics; k >= 1; --k)
         {
-            const auto b = 1.0f / (float) k + twoC * b1 - b2;
-            b2 = b1;
-            b1 = b;
+            for (int l = 0; l < layers; ++l)
+            {
+                // Bracketed so that only one multiply-add waits for the previous step.
+                const auto b = twoC[l] * b1[l] + (1.0f / (float) k - b2[l]);
+                b2[l] = b1[l];
+                b1[l] = b;
+            }
         }
 
-        sums[i] += b1 * (float) s[i];
+        auto sum = 0.0f;
+
+        for (int l = 0; l < layers; ++l)
+            sum += b1[l] * (float) s[l][i];
+
+        sums[i] = sum;
     }
 }
 
-void addSawSums (const double* s, const double* c, float* sums, int n, int harmonics) noexcept
+template <int layers>
+void sawSums (const double (*s)[chunkSize], const double (*c)[chunkSize], float* sums, int n, int harmonics) noexcept
 {
     switch (harmonics)
     {
         case 3:
-            addSawSums<3> (s, c, sums, n);
-            break;
+            return sawSums<3, layers> (s, c, sums, n);
         case 4:
-            addSawSums<4> (s, c, sums, n);
-            break;
+            return sawSums<4, layers> (s, c, sums, n);
         case 5:
-            addSawSums<5> (s, c, sums, n);
-            break;
+            return sawSums<5, layers> (s, c, sums, n);
         case 6:
-            addSawSums<6> (s, c, sums, n);
-            break;
+            return sawSums<6, layers> (s, c, sums, n);
         case 7:
-            addSawSums<7> (s, c, sums, n);
-            break;
+            return sawSums<7, layers> (s, c, sums, n);
         case 8:
-            addSawSums<8> (s, c, sums, n);
-            break;
+            return sawSums<8, layers> (s, c, sums, n);
         default:
-            addSawSums<9> (s, c, sums, n);
-            break;
+            return sawSums<9, layers> (s, c, sums, n);
     }
 }
 
@@ -267,16 +276,17 @@ void renderTriangle (const SynthVoice& v, float* out, int n, Chunk& k, int harmo
 // Soft Saw (one layer) and Strings (three detuned layers).
 void renderSaws (const SynthVoice& v, float* out, int n, Chunk& k, int harmonics, bool threeLayers)
 {
-    std::fill (k.sums, k.sums + n, 0.0f);
     fillPhasor (v.phase, v, mainStep, k.s[0], k.c[0], n);
-    addSawSums (k.s[0], k.c[0], k.sums, n, harmonics);
 
     if (threeLayers)
     {
         fillPhasor (v.detunePhaseA, v, upperStep, k.s[1], k.c[1], n);
         fillPhasor (v.detunePhaseB, v, lowerStep, k.s[2], k.c[2], n);
-        addSawSums (k.s[1], k.c[1], k.sums, n, harmonics);
-        addSawSums (k.s[2], k.c[2], k.sums, n, harmonics);
+        sawSums<3> (k.s, k.c, k.sums, n, harmonics);
+    }
+    else
+    {
+        sawSums<1> (k.s, k.c, k.sums, n, harmonics);
     }
 
     const auto scale = threeLayers ? 0.42 * 0.62 : 0.75 * 0.62;
