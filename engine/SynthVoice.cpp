@@ -89,25 +89,32 @@ void updateRotations (SynthVoice& v, double sampleRate)
 void fillPhasor (double angle, double stepCos, double stepSin, double* s, double* c, int n) noexcept
 {
     constexpr int lanes = 16;
-    s[0] = std::sin (angle);
-    c[0] = std::cos (angle);
+    double seedS[lanes], seedC[lanes];
+    seedS[0] = std::sin (angle);
+    seedC[0] = std::cos (angle);
 
-    for (int i = 1; i < std::min (n, lanes); ++i)
-    {
-        s[i] = s[i - 1] * stepCos + c[i - 1] * stepSin;
-        c[i] = c[i - 1] * stepCos - s[i - 1] * stepSin;
-    }
-
-    // The rotation by sixteen steps, by squaring four times.
+    // The first sixteen by doubling: samples width..2 width - 1 are the first width turned by
+    // width steps, so no seed waits for more than four rotations.
     auto jumpC = stepCos, jumpS = stepSin;
 
-    for (int squarings = 0; squarings < 4; ++squarings)
+    for (int width = 1; width < lanes; width *= 2)
     {
+        for (int j = 0; j < width; ++j)
+        {
+            seedS[width + j] = seedS[j] * jumpC + seedC[j] * jumpS;
+            seedC[width + j] = seedC[j] * jumpC - seedS[j] * jumpS;
+        }
+
         const auto nc = jumpC * jumpC - jumpS * jumpS;
         jumpS = 2.0 * jumpS * jumpC;
         jumpC = nc;
     }
 
+    const auto first = std::min (n, lanes);
+    std::copy (seedS, seedS + first, s);
+    std::copy (seedC, seedC + first, c);
+
+    // jump is now the rotation by sixteen steps.
     for (int i = lanes; i < n; ++i)
     {
         s[i] = s[i - lanes] * jumpC + c[i - lanes] * jumpS;
