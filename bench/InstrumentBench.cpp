@@ -49,6 +49,9 @@ void renderThirtyTwoVoices (benchmark::State& state)
     for (int i = 0; i < SynthEngine::numVoices; ++i)
         chord.addEvent (juce::MidiMessage::noteOn (1, 36 + 2 * i, (juce::uint8) 100), 0);
 
+    // As in processBlock.
+    juce::ScopedNoDenormals noDenormals;
+
     for (auto _ : state)
     {
         const auto restrike = ! engine->voices[SynthEngine::numVoices - 1].ampEnvelope.isActive();
