@@ -29,24 +29,33 @@ convert() {
     mv "$output.part" "$output"
 }
 
+# A few conversions at a time; any failure fails the whole step.
+max_jobs="$(nproc 2>/dev/null || echo 4)"
 pids=()
+
+start() {
+    while [ "$(jobs -rp | wc -l)" -ge "$max_jobs" ]; do
+        wait -n || true
+    done
+    convert "$@" &
+    pids+=($!)
+}
+
 for note in $(seq 21 3 108); do
     name="$(source_name "$note")"
-    convert "$soft_dir/${name}v6.ogg" "$(printf '%s/p%03d_soft.ogg' "$out_dir" "$note")" &
-    pids+=($!)
+    start "$soft_dir/${name}v6.ogg" "$(printf '%s/p%03d_soft.ogg' "$out_dir" "$note")"
 
     if [ "$note" -ne 45 ] && [ "$note" -ne 60 ]; then
-        convert "$hard_dir/${name}v12.ogg" "$(printf '%s/p%03d_hard.ogg' "$out_dir" "$note")" &
-        pids+=($!)
+        start "$hard_dir/${name}v12.ogg" "$(printf '%s/p%03d_hard.ogg' "$out_dir" "$note")"
     fi
 done
 
 for b in $(seq 23 12 107); do
     above="$(source_name $((b + 1)))"
-    convert "$hard_dir/${above}v12.ogg" "$(printf '%s/p%03d_hard.ogg' "$out_dir" "$b")" speed -100c &
-    pids+=($!)
+    start "$hard_dir/${above}v12.ogg" "$(printf '%s/p%03d_hard.ogg' "$out_dir" "$b")" speed -100c
 done
 
+# wait with a pid still reports a job that wait -n has already reaped.
 status=0
 for pid in "${pids[@]}"; do
     wait "$pid" || status=1
