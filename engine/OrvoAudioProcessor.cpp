@@ -1,8 +1,10 @@
 #include "engine/OrvoAudioProcessor.h"
 
+#include "engine/DemonstrationSetups.h"
 #include "engine/FactoryPresets.h"
 #include "engine/Parameters.h"
 #include "engine/PianoSampleBank.h"
+#include "engine/SavedState.h"
 #include "engine/SoundTable.h"
 
 #include <cmath>
@@ -40,10 +42,16 @@ OrvoAudioProcessor::OrvoAudioProcessor() :
     // The standalone program starts on the internal instrument with its first sound; the plug-in
     // sends MIDI to the host only.
     setOutput (hasStandaloneBehaviour() ? soundKeyForId (0) : juce::String());
-    // The demonstration set-ups join here once they exist.
+
+    if (isStandaloneApplication())
+        applyPose (getPoseArgument());
 }
 
-OrvoAudioProcessor::~OrvoAudioProcessor() = default;
+OrvoAudioProcessor::~OrvoAudioProcessor()
+{
+    // A hand-over still queued on the message thread must not reach a processor being destroyed.
+    outputHandOver.cancel();
+}
 
 bool OrvoAudioProcessor::hasStandaloneBehaviour() const noexcept
 {
@@ -57,6 +65,9 @@ bool OrvoAudioProcessor::isStandaloneApplication() const noexcept
 
 void OrvoAudioProcessor::setOutput (const juce::String& key)
 {
+    // A choice made now wins over a key that a state load on another thread left pending.
+    outputHandOver.supersede();
+
     const auto id = findSoundByKey (key);
 
     if (id >= 0)
@@ -184,12 +195,70 @@ void OrvoAudioProcessor::changeProgramName (int, const juce::String&)
 {
 }
 
-void OrvoAudioProcessor::getStateInformation (juce::MemoryBlock&)
+void OrvoAudioProcessor::applyPose (const juce::String& identifier)
 {
+    if (identifier.isEmpty())
+        return;
+
+    transportRunning = true;
+
+    if (const auto* setup = findDemonstrationSetup (identifier))
+    {
+        applyFactoryPreset (parameters, getFactoryPresets()[(size_t) setup->presetIndex]);
+        currentPresetIndex = setup->presetIndex;
+
+        for (const auto& write : setup->writes)
+            writePlainParameter (parameters, write.identifier, write.plainValue);
+
+        setOutput (setup->outputKey);
+    }
+
+    sweepResyncRequested = true;
 }
 
-void OrvoAudioProcessor::setStateInformation (const void*, int)
+void OrvoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
+    auto state = parameters.copyState();
+    state.setProperty ("stateVersion", 2, nullptr);
+    state.setProperty ("morphCC", morphCC.load(), nullptr);
+    state.setProperty ("standaloneOutput", getOutputKey(), nullptr);
+    state.setProperty ("currentPreset", currentPresetIndex.load(), nullptr);
+
+    if (const auto xml = state.createXml())
+        writeStateBlock (*xml, destination);
+}
+
+void OrvoAudioProcessor::setStateInformation (const void* data, int size)
+{
+    const auto state = readStateTree (data, size, parameters.state.getType());
+
+    if (! state.isValid())
+        return;
+
+    replaceParameterState (parameters, state);
+    morphCC = (int) state.getProperty ("morphCC", -1);
+
+    if (state.hasProperty ("currentPreset"))
+    {
+        currentPresetIndex = (int) state.getProperty ("currentPreset");
+    }
+    else
+    {
+        // A state of another version: its parameters with the first factory preset over them.
+        applyFactoryPreset (parameters, getFactoryPresets().front());
+        currentPresetIndex = 0;
+    }
+
+    const auto outputKey = state.hasProperty ("standaloneOutput")
+                               ? state.getProperty ("standaloneOutput").toString()
+                               : juce::String (hasStandaloneBehaviour() ? "synth" : "");
+
+    // A host may load on a thread of its own (JUCE's VST3 wrapper on Linux does so whenever no
+    // editor is open); the output then follows on the message thread instead of being lost.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        setOutput (outputKey);
+    else
+        outputHandOver.post (outputKey);
 }
 
 bool OrvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -2,6 +2,7 @@
 
 #include "engine/MidiOutputPort.h"
 #include "engine/NoteGenerator.h"
+#include "engine/OutputKeyHandOver.h"
 #include "engine/SynthEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,6 +62,10 @@ public:
     void setOutput (const juce::String& key);
     // Message thread. The sound key while the instrument is on, else the open device's identifier.
     juce::String getOutputKey();
+
+    // Puts the processor into the demonstration set-up of that identifier and starts the standalone
+    // transport; an empty identifier changes nothing.
+    void applyPose (const juce::String& identifier);
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -157,5 +162,10 @@ public:
     NoteGenerator generator { *this };
 
 private:
+    // An output key restored by a state load off the message thread waits here for the message
+    // thread; setOutput supersedes it.
+    OutputKeyHandOver outputHandOver { [this] (const juce::String& key)
+                                       { setOutput (key); } };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoAudioProcessor)
 };

@@ -1,0 +1,146 @@
+#include "engine/SavedState.h"
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!" read as a little-endian 32-bit value
+constexpr int headerSize = 8;
+const juce::Identifier parameterType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+
+// The plain value that a float parameter reports after setValue (normalised): the tree's adapter
+// reads it back through one more normalise and denormalise.
+float reportedValue (const juce::AudioParameterFloat& parameter, float normalised)
+{
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (parameter.convertFrom0to1 (normalised)));
+}
+
+// A skewed range does not map a plain value to a normalised one and back exactly, so a value
+// restored through the framework would creep on every save and load. Among the normalised values
+// next to the framework's choice, take one that lands exactly on the saved value.
+void settleExactly (juce::AudioParameterFloat& parameter, float target)
+{
+    if (parameter.get() == target)
+        return;
+
+    const auto start = parameter.convertTo0to1 (target);
+    auto below = start;
+    auto above = start;
+
+    for (int step = 0; step < 32; ++step)
+    {
+        for (const auto candidate : { below, above })
+        {
+            if (reportedValue (parameter, candidate) == target)
+            {
+                parameter.setValueNotifyingHost (candidate);
+                return;
+            }
+        }
+
+        below = std::nextafter (below, 0.0f);
+        above = std::nextafter (above, 1.0f);
+    }
+}
+} // namespace
+
+void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& destination)
+{
+    juce::AudioProcessor::copyXmlToBinary (xml, destination);
+}
+
+std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int size)
+{
+    if (data == nullptr || size <= headerSize)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != stateMagic)
+        return {};
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0)
+        return {};
+
+    // The UTF-8 decoder peeks past a truncated multi-byte sequence, so it gets a zero-padded copy
+    // rather than the caller's bytes, whose end may be the end of the host's buffer.
+    const auto textSize = (size_t) juce::jmin (length, size - headerSize);
+    juce::MemoryBlock copy (textSize + 4, true);
+    copy.copyFrom (bytes + headerSize, 0, textSize);
+    const auto* text = static_cast<const char*> (copy.getData());
+
+    // The XML parser steps back and forth over the text; over malformed UTF-8 the two directions
+    // disagree and it can loop without end, so such text is refused as not XML.
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) textSize))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) textSize));
+}
+
+juce::ValueTree readStateTree (const void* data, int size, const juce::Identifier& type)
+{
+    const auto xml = readStateBlock (data, size);
+
+    // Case counts: XmlElement::hasTagName would ignore it.
+    if (xml == nullptr || xml->getTagName() != type.toString())
+        return {};
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.hasType (type))
+        return {};
+
+    // A NaN would pass every range clamp of the parameters and reach the audio thread as a choice
+    // index.
+    for (auto child : tree)
+        if (child.hasProperty (valueProperty) && std::isnan ((double) child.getProperty (valueProperty)))
+            child.removeProperty (valueProperty, nullptr);
+
+    return tree;
+}
+
+void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& loaded)
+{
+    // The framework sends a parameter without an entry back to its default; it keeps its value
+    // here, so an entry with the current value is added for it.
+    auto state = loaded.createCopy();
+    std::map<juce::String, float> savedValues;
+
+    for (const auto& child : loaded)
+        if (child.hasType (parameterType) && child.hasProperty (valueProperty))
+            savedValues[child.getProperty (idProperty).toString()] = (float) child.getProperty (valueProperty);
+
+    const auto hasEntry = [&state] (const juce::String& id)
+    {
+        for (const auto& child : state)
+            if (child.hasType (parameterType) && child.getProperty (idProperty).toString() == id)
+                return true;
+
+        return false;
+    };
+
+    for (auto* parameter : parameters.processor.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            if (! hasEntry (ranged->paramID))
+            {
+                juce::ValueTree entry (parameterType);
+                entry.setProperty (idProperty, ranged->paramID, nullptr);
+                entry.setProperty (valueProperty, parameters.getRawParameterValue (ranged->paramID)->load(), nullptr);
+                state.appendChild (entry, nullptr);
+            }
+        }
+    }
+
+    parameters.replaceState (state);
+
+    for (const auto& [id, value] : savedValues)
+        if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (id)))
+            settleExactly (*parameter, value);
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The plug-in state block: the magic "VC2!", the little-endian length N of the XML text, the XML
+// text on one line, a zero byte; N + 9 bytes in all. Free functions, safe on any thread.
+
+// Overwrites the destination with the block of the given element; nothing of its old content stays.
+void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& destination);
+
+// The XML of a block, or null when the block is too small, has another magic, a length that is zero
+// or has bit 31 set, or text that does not parse. A length beyond the data reads what is there.
+std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int size);
+
+// The tree of a block whose root element is of the given type, or an invalid tree. A parameter
+// value that is not a number (NaN) is dropped, so that the parameter takes its default instead.
+juce::ValueTree readStateTree (const void* data, int size, const juce::Identifier& type);
+
+// Replaces the parameter tree by a loaded one. A parameter with an entry ends on exactly the entry's
+// value (its default when the entry has none); a parameter without an entry keeps its value.
+void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& loaded);

@@ -1,0 +1,179 @@
+#include "engine/FactoryPresets.h"
+#include "engine/OrvoAudioProcessor.h"
+#include "tests/engine/ParameterSnapshot.h"
+#include "tests/support/ProcessorRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// Seeded mutations of valid state blocks fed to setStateInformation. After every call the
+// processor holds either exactly what it had (the block was refused) or parameters that are all
+// legal values of their ranges. Four shards, so that ctest runs them side by side.
+
+namespace
+{
+void writeLengthField (juce::uint8* block, juce::uint32 length)
+{
+    for (int i = 0; i < 4; ++i)
+        block[4 + i] = (juce::uint8) (length >> (8 * i));
+}
+
+using Bytes = std::vector<juce::uint8>;
+
+Bytes bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* data = static_cast<const juce::uint8*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+Bytes stateOf (int presetIndex, const juce::String& output, int morphCC)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    applyFactoryPreset (processor->parameters, getFactoryPresets()[(size_t) presetIndex]);
+    setPlainValue (*processor, "morphPos", 12.5f * (float) presetIndex);
+    processor->currentPresetIndex = presetIndex;
+    processor->morphCC = morphCC;
+    processor->setOutput (output);
+
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    return bytesOf (block);
+}
+
+void mutate (Bytes& bytes, const Bytes& other, juce::Random& random)
+{
+    const auto position = [&] (size_t size)
+    { return size == 0 ? (size_t) 0 : (size_t) random.nextInt ((int) size); };
+
+    for (int round = 1 + random.nextInt (3); round > 0; --round)
+    {
+        switch (random.nextInt (6))
+        {
+            case 0: // bit flips
+                for (int flips = 1 + random.nextInt (8); flips > 0 && ! bytes.empty(); --flips)
+                    bytes[position (bytes.size())] ^= (juce::uint8) (1 << random.nextInt (8));
+                break;
+
+            case 1: // truncation
+                bytes.resize (position (bytes.size() + 1));
+                break;
+
+            case 2: // splice: a run of the other block over or into this one
+            {
+                const auto from = position (other.size());
+                const auto length = juce::jmin ((size_t) random.nextInt (200), other.size() - from);
+                const auto to = position (bytes.size() + 1);
+
+                if (random.nextBool())
+                    bytes.insert (bytes.begin() + (std::ptrdiff_t) to, other.begin() + (std::ptrdiff_t) from, other.begin() + (std::ptrdiff_t) (from + length));
+                else
+                    for (size_t i = 0; i < length && to + i < bytes.size(); ++i)
+                        bytes[to + i] = other[from + i];
+                break;
+            }
+
+            case 3: // a random length field
+                if (bytes.size() >= 8)
+                {
+                    const juce::uint32 lengths[] { (juce::uint32) random.nextInt(), (juce::uint32) random.nextInt (4096), 0x7fffffffu, 0x80000000u, 0xffffffffu, (juce::uint32) bytes.size() };
+                    writeLengthField (bytes.data(), lengths[random.nextInt (6)]);
+                }
+                break;
+
+            case 4: // a run of random bytes
+                for (auto n = position (bytes.size()), count = (size_t) random.nextInt (16); count > 0 && n < bytes.size(); ++n, --count)
+                    bytes[n] = (juce::uint8) random.nextInt (256);
+                break;
+
+            default: // a run cut out
+            {
+                const auto from = position (bytes.size());
+                const auto length = juce::jmin ((size_t) random.nextInt (64), bytes.size() - from);
+                bytes.erase (bytes.begin() + (std::ptrdiff_t) from, bytes.begin() + (std::ptrdiff_t) (from + length));
+                break;
+            }
+        }
+    }
+}
+
+// The framework's own reading of a block, as the judge of refusal; on a padded copy, and only over
+// well-formed UTF-8, on which its parser is known to finish.
+bool isAcceptableBlock (const Bytes& bytes)
+{
+    juce::MemoryBlock padded (bytes.data(), bytes.size());
+    padded.append ("\0\0\0\0", 4);
+
+    if (bytes.size() > 8)
+    {
+        const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes.data() + 4);
+        const auto* text = static_cast<const char*> (padded.getData()) + 8;
+
+        if (length > 0 && ! juce::CharPointer_UTF8::isValidString (text, juce::jmin (length, (int) bytes.size() - 8)))
+            return false;
+    }
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (padded.getData(), (int) bytes.size());
+    return xml != nullptr && xml->getTagName() == "OrvoState";
+}
+
+juce::String illegalParameters (OrvoAudioProcessor& processor)
+{
+    juce::StringArray illegal;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto value = processor.parameters.getRawParameterValue (ranged->paramID)->load();
+        const auto& range = ranged->getNormalisableRange();
+
+        if (! std::isfinite (value) || value < range.start || value > range.end || range.snapToLegalValue (value) != value)
+            illegal.add (ranged->paramID + "=" + juce::String (value));
+    }
+
+    return illegal.joinIntoString (", ");
+}
+
+void fuzzShard (juce::int64 seed, int mutations)
+{
+    const std::vector<Bytes> valid { stateOf (2, "synth:bells", 21), stateOf (8, "synth:organ", -1), stateOf (9, "synth", 127) };
+
+    juce::Random random (seed);
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    int accepted = 0;
+
+    for (int i = 0; i < mutations; ++i)
+    {
+        auto bytes = valid[(size_t) random.nextInt ((int) valid.size())];
+        mutate (bytes, valid[(size_t) random.nextInt ((int) valid.size())], random);
+
+        const auto before = snapshotParameters (*processor);
+        const auto morphCCBefore = processor->morphCC.load();
+        const auto presetBefore = processor->currentPresetIndex.load();
+
+        processor->setStateInformation (bytes.data(), (int) bytes.size());
+
+        if (isAcceptableBlock (bytes))
+        {
+            ++accepted;
+            const auto illegal = illegalParameters (*processor);
+            ASSERT_TRUE (illegal.isEmpty()) << "mutation " << i << ": " << illegal;
+        }
+        else
+        {
+            ASSERT_EQ (differingParameters (before, snapshotParameters (*processor)), juce::StringArray()) << "mutation " << i;
+            ASSERT_EQ (processor->morphCC.load(), morphCCBefore) << "mutation " << i;
+            ASSERT_EQ (processor->currentPresetIndex.load(), presetBefore) << "mutation " << i;
+        }
+    }
+
+    // Both outcomes must be exercised in quantity for the shard to mean anything.
+    EXPECT_GT (accepted, mutations / 20);
+    EXPECT_LT (accepted, mutations - mutations / 20);
+}
+} // namespace
+
+TEST (SavedStateFuzz, Shard1) { fuzzShard (1, 25000); }
+TEST (SavedStateFuzz, Shard2) { fuzzShard (2, 25000); }
+TEST (SavedStateFuzz, Shard3) { fuzzShard (3, 25000); }
+TEST (SavedStateFuzz, Shard4) { fuzzShard (4, 25000); }

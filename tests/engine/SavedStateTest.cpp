@@ -1,0 +1,321 @@
+#include "engine/FactoryPresets.h"
+#include "engine/OrvoAudioProcessor.h"
+#include "tests/engine/ParameterSnapshot.h"
+#include "tests/support/ProcessorRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+void writeLengthField (juce::uint8* block, juce::uint32 length)
+{
+    for (int i = 0; i < 4; ++i)
+        block[4 + i] = (juce::uint8) (length >> (8 * i));
+}
+
+juce::MemoryBlock saveState (OrvoAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return block;
+}
+
+void loadState (OrvoAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void loadStateOnAnotherThread (OrvoAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    std::thread hostThread ([&]
+                            { loadState (processor, block); });
+    hostThread.join();
+}
+
+void runMessageThread()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+// A block with the magic, the given length field, the text and a trailing zero.
+juce::MemoryBlock makeBlock (const juce::String& text, juce::uint32 lengthField)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) lengthField);
+    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock makeBlock (const juce::String& text)
+{
+    return makeBlock (text, (juce::uint32) text.getNumBytesAsUTF8());
+}
+
+juce::String xmlTextOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+}
+
+// Settings far from any preset's and from the defaults, so that a lost or misplaced value shows.
+void setDistinctiveState (OrvoAudioProcessor& processor)
+{
+    applyFactoryPreset (processor.parameters, getFactoryPresets()[8]);
+    setPlainValue (processor, "morphPos", 37.5f);
+    setPlainValue (processor, "transpose", -5.0f);
+    setPlainValue (processor, "synthVol", -12.5f);
+    setPlainValue (processor, "freeze", 1.0f);
+    setPlainValue (processor, "tempoSource", 1.0f);
+    setPlainValue (processor, "internalTempo", 97.3f);
+    setPlainValue (processor, "intervalFree", 0.37f);
+    setPlainValue (processor, "bNote5", 1.0f);
+    setPlainValue (processor, "aVelMax", 101.0f);
+    processor.morphCC = 74;
+    processor.currentPresetIndex = 8;
+    processor.setOutput ("synth:bells");
+}
+} // namespace
+
+TEST (SavedState, RoundTripRestoresEverythingOnAFreshInstance)
+{
+    auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    setDistinctiveState (*source);
+    const auto block = saveState (*source);
+
+    auto restored = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    loadState (*restored, block);
+
+    EXPECT_EQ (differingParameters (snapshotParameters (*source), snapshotParameters (*restored)), juce::StringArray());
+    EXPECT_EQ (restored->morphCC.load(), 74);
+    EXPECT_EQ (restored->currentPresetIndex.load(), 8);
+    EXPECT_EQ (restored->getOutputKey(), "synth:bells");
+
+    // Saving what was loaded gives the same bytes again.
+    EXPECT_EQ (saveState (*restored), block);
+}
+
+TEST (SavedState, FreshStandaloneBlockLayout)
+{
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+
+    // Whatever the destination held before must not survive.
+    juce::MemoryBlock block (100000, true);
+    block.fillWith (0xab);
+    processor->getStateInformation (block);
+
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+    const auto size = block.getSize();
+    ASSERT_GT (size, 9u);
+    EXPECT_EQ (std::vector<int> (bytes, bytes + 4), (std::vector<int> { 0x56, 0x43, 0x32, 0x21 }));
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) (size - 9));
+    EXPECT_EQ (bytes[size - 1], 0);
+
+    const auto text = xmlTextOf (block);
+    EXPECT_TRUE (text.startsWith (R"(<?xml version="1.0" encoding="UTF-8"?> <OrvoState stateVersion="2" morphCC="-1" standaloneOutput="synth" currentPreset="0">)"))
+        << text.substring (0, 160);
+    EXPECT_FALSE (text.containsAnyOf ("\r\n\t"));
+    EXPECT_FALSE (text.containsChar (0));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    int parameterEntries = 0;
+
+    for (auto* child : xml->getChildIterator())
+        if (child->getTagName() == "PARAM" && child->hasAttribute ("id") && child->hasAttribute ("value"))
+            ++parameterEntries;
+
+    EXPECT_EQ (xml->getNumChildElements(), 64);
+    EXPECT_EQ (parameterEntries, 64);
+}
+
+TEST (SavedState, DamagedBlocksChangeNothing)
+{
+    auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    const auto valid = saveState (*source);
+    const auto validText = xmlTextOf (valid);
+
+    const auto withLength = [&] (juce::uint32 length)
+    {
+        auto block = valid;
+        writeLengthField (static_cast<juce::uint8*> (block.getData()), length);
+        return block;
+    };
+
+    auto wrongMagic = valid;
+    static_cast<char*> (wrongMagic.getData())[3] = '?';
+
+    juce::MemoryBlock truncated (valid.getData(), 120);
+
+    // Stray UTF-8 continuation bytes that a lenient decoder reads as "#" and "&": the XML parser
+    // would step over them forwards and backwards differently and never finish.
+    const auto marked = validText.replace (R"(e2" value=)", "@");
+    auto malformed = makeBlock (marked);
+    {
+        const auto at = (size_t) (8 + marked.indexOfChar ('@'));
+        const char garbage[] { '\xe4', '\xa7', 'l', 'M', '\xce', '\x8f', '\xa3', '\xa6', '\xfb', '~' };
+        malformed.removeSection (at, 1);
+        malformed.insert (garbage, sizeof (garbage), at);
+        writeLengthField (static_cast<juce::uint8*> (malformed.getData()), (juce::uint32) malformed.getSize() - 9);
+    }
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> damaged {
+        { "empty", {} },
+        { "8 bytes", juce::MemoryBlock (valid.getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "zero length", withLength (0) },
+        { "negative length", withLength (0xffffffffu) },
+        { "length 2^31", withLength (0x80000000u) },
+        { "cut short, length larger than the data", truncated },
+        { "not XML", makeBlock ("this is not XML at all") },
+        { "malformed UTF-8", malformed },
+        { "root tag differing in case", makeBlock (validText.replace ("OrvoState", "orvoState")) },
+        { "another program's state", makeBlock (R"(<PLUGINSTATE morphCC="3"><PARAM id="morphPos" value="90"/></PLUGINSTATE>)") },
+        { "a preset file", juce::MemoryBlock (validText.toRawUTF8(), validText.getNumBytesAsUTF8()) },
+    };
+
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    setDistinctiveState (*target);
+    const auto before = snapshotParameters (*target);
+
+    for (const auto& [name, block] : damaged)
+    {
+        SCOPED_TRACE (name);
+        loadState (*target, block);
+        EXPECT_EQ (differingParameters (before, snapshotParameters (*target)), juce::StringArray());
+        EXPECT_EQ (target->morphCC.load(), 74);
+        EXPECT_EQ (target->currentPresetIndex.load(), 8);
+        EXPECT_EQ (target->getOutputKey(), "synth:bells");
+    }
+
+    target->setStateInformation (nullptr, 0);
+    target->setStateInformation (valid.getData(), -1);
+    EXPECT_EQ (differingParameters (before, snapshotParameters (*target)), juce::StringArray());
+}
+
+TEST (SavedState, PartialStateFollowsTheParameterTreeRules)
+{
+    // The length field promises far more than the block holds: what is there is read. A parameter
+    // without an entry keeps its value, an entry without a value (or with one that is not a number)
+    // gives the default.
+    const juce::String text = R"(<OrvoState morphCC="5" currentPreset="4" standaloneOutput="synth:saw">)"
+                              R"(<PARAM id="morphPos" value="33"/><PARAM id="transpose"/><PARAM id="intervalMode" value="nan"/>)"
+                              R"(<PARAM id="internalTempo" value="1e40"/><PARAM id="noSuchParameter" value="1"/></OrvoState>)";
+    auto block = makeBlock (text, 10000);
+    block.setSize (block.getSize() - 1); // no trailing zero either
+
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    setDistinctiveState (*target);
+    auto expected = snapshotParameters (*target);
+    expected["morphPos"] = 33.0f;
+    expected["transpose"] = 0.0f;
+    expected["intervalMode"] = 0.0f;
+    expected["internalTempo"] = 300.0f;
+
+    loadState (*target, block);
+
+    EXPECT_EQ (differingParameters (expected, snapshotParameters (*target)), juce::StringArray());
+    EXPECT_EQ (target->morphCC.load(), 5);
+    EXPECT_EQ (target->currentPresetIndex.load(), 4);
+    EXPECT_EQ (target->getOutputKey(), "synth:saw");
+}
+
+TEST (SavedState, CurrentPresetIsRestoredButNeverApplied)
+{
+    auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    setDistinctiveState (*source);
+    const auto xml = juce::parseXML (xmlTextOf (saveState (*source)));
+    ASSERT_NE (xml, nullptr);
+
+    // "currentPreset" 7: the index only, preset 7 is not applied.
+    xml->setAttribute ("currentPreset", 7);
+    juce::MemoryBlock withSeven;
+    juce::AudioProcessor::copyXmlToBinary (*xml, withSeven);
+
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    loadState (*target, withSeven);
+    EXPECT_EQ (target->currentPresetIndex.load(), 7);
+    EXPECT_EQ (differingParameters (snapshotParameters (*source), snapshotParameters (*target)), juce::StringArray());
+
+    // Without "currentPreset" (another version's state): preset 0 over the restored parameters.
+    xml->removeAttribute ("currentPreset");
+    juce::MemoryBlock withoutPreset;
+    juce::AudioProcessor::copyXmlToBinary (*xml, withoutPreset);
+
+    loadState (*target, withoutPreset);
+    auto fresh = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    EXPECT_EQ (target->currentPresetIndex.load(), 0);
+    EXPECT_EQ (differingParameters (snapshotParameters (*fresh), snapshotParameters (*target)), juce::StringArray());
+    EXPECT_EQ (target->morphCC.load(), 74);
+}
+
+TEST (SavedState, MissingOutputFallsBackByWrapper)
+{
+    const auto block = makeBlock (R"(<OrvoState currentPreset="0"/>)");
+
+    auto standalone = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    standalone->setOutput ("synth:organ");
+    loadState (*standalone, block);
+    EXPECT_EQ (standalone->getOutputKey(), "synth");
+    EXPECT_EQ (standalone->morphCC.load(), -1);
+
+    auto plugin = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    plugin->setOutput ("synth:organ");
+    loadState (*plugin, block);
+    EXPECT_EQ (plugin->getOutputKey(), "");
+}
+
+TEST (SavedState, LoadOnAnotherThreadHandsTheOutputToTheMessageThread)
+{
+    auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    setDistinctiveState (*source);
+    const auto bells = saveState (*source);
+    source->setOutput ("synth:pluck");
+    const auto pluck = saveState (*source);
+
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    target->setOutput ("synth:organ");
+    loadStateOnAnotherThread (*target, bells);
+
+    EXPECT_EQ (differingParameters (snapshotParameters (*source), snapshotParameters (*target)), juce::StringArray());
+    EXPECT_EQ (target->morphCC.load(), 74);
+    EXPECT_EQ (target->currentPresetIndex.load(), 8);
+    EXPECT_EQ (target->getOutputKey(), "synth:organ");
+
+    runMessageThread();
+    EXPECT_EQ (target->getOutputKey(), "synth:bells");
+
+    // Of two loads before the message thread runs, the later one's output stands.
+    loadStateOnAnotherThread (*target, pluck);
+    loadStateOnAnotherThread (*target, bells);
+    runMessageThread();
+    EXPECT_EQ (target->getOutputKey(), "synth:bells");
+
+    // A choice made on the message thread after the load wins over the handed-over key.
+    loadStateOnAnotherThread (*target, pluck);
+    target->setOutput ("synth:sine");
+    runMessageThread();
+    EXPECT_EQ (target->getOutputKey(), "synth:sine");
+
+    // A load on the message thread supersedes a pending hand-over too.
+    loadStateOnAnotherThread (*target, pluck);
+    loadState (*target, bells);
+    runMessageThread();
+    EXPECT_EQ (target->getOutputKey(), "synth:bells");
+}
+
+TEST (SavedState, HandOverOutlivedByNoProcessor)
+{
+    auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    const auto block = saveState (*source);
+
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    loadStateOnAnotherThread (*target, block);
+    target.reset();
+
+    // The queued hand-over finds no processor; the sanitizer build would flag a use after free.
+    runMessageThread();
+    SUCCEED();
+}

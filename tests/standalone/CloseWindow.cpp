@@ -1,0 +1,144 @@
+// Drives the standalone program's window on an X display without a window manager (Xvfb):
+//   orvo_close_window intern               creates the window-manager atoms, which JUCE only looks
+//                                          up when they already exist
+//   orvo_close_window wait PID SECONDS     waits until a window of that process is shown
+//   orvo_close_window close PID            asks each shown window of that process to close, as a
+//                                          window manager's close button does (WM_DELETE_WINDOW)
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace
+{
+long windowPid (Display* display, Window window, Atom pidAtom)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+
+    if (XGetWindowProperty (display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success
+        && data != nullptr)
+    {
+        if (type == XA_CARDINAL && format == 32 && count == 1)
+            pid = (long) *reinterpret_cast<unsigned long*> (data);
+
+        XFree (data);
+    }
+
+    return pid;
+}
+
+std::vector<Window> shownWindowsOf (Display* display, long pid)
+{
+    const auto pidAtom = XInternAtom (display, "_NET_WM_PID", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> found;
+
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return found;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes {};
+
+        if (windowPid (display, children[i], pidAtom) == pid
+            && XGetWindowAttributes (display, children[i], &attributes) != 0
+            && attributes.map_state == IsViewable)
+            found.push_back (children[i]);
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
+int usage()
+{
+    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS | close PID\n");
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+        return usage();
+
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+    {
+        std::fprintf (stderr, "orvo_close_window: cannot open the display\n");
+        return 1;
+    }
+
+    int result = 0;
+    const auto command = std::strcmp (argv[1], "intern") == 0 ? 'i' : std::strcmp (argv[1], "wait") == 0 ? 'w'
+                                                                  : std::strcmp (argv[1], "close") == 0  ? 'c'
+                                                                                                         : '?';
+
+    if (command == 'i')
+    {
+        for (const auto* name : { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "WM_STATE", "_NET_WM_PID" })
+            XInternAtom (display, name, False);
+
+        XSync (display, False);
+    }
+    else if (command == 'w' && argc == 4)
+    {
+        const auto pid = std::atol (argv[2]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (std::atoi (argv[3]));
+
+        while (shownWindowsOf (display, pid).empty())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+            {
+                std::fprintf (stderr, "orvo_close_window: no window of process %ld\n", pid);
+                result = 1;
+                break;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        }
+    }
+    else if (command == 'c' && argc == 3)
+    {
+        const auto windows = shownWindowsOf (display, std::atol (argv[2]));
+        const auto protocols = XInternAtom (display, "WM_PROTOCOLS", False);
+        const auto deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+
+        for (const auto window : windows)
+        {
+            XEvent event {};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = window;
+            event.xclient.message_type = protocols;
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = (long) deleteWindow;
+            event.xclient.data.l[1] = CurrentTime;
+            XSendEvent (display, window, False, NoEventMask, &event);
+        }
+
+        XSync (display, False);
+        result = windows.empty() ? 1 : 0;
+    }
+    else
+    {
+        result = usage();
+    }
+
+    XCloseDisplay (display);
+    return result;
+}
