@@ -184,6 +184,7 @@ void NoteGenerator::generateNotes (juce::AudioBuffer<float>& buffer, juce::MidiB
     handleIncomingControllers (midi);
     midi.clear();
 
+    // The note that a re-preparation forgot still owes the receiver its end.
     if (forgottenNote >= 0)
     {
         const auto channel = juce::jlimit (1, 16, forgottenChannel);
@@ -236,77 +237,9 @@ void NoteGenerator::generateNotes (juce::AudioBuffer<float>& buffer, juce::MidiB
     beatsPerSample = bpm / 60.0 / sampleRate;
     const auto blockLength = blockSamples * beatsPerSample;
 
-    const auto clockSwitched = internal != usingInternalClock;
-
-    if (clockSwitched)
-    {
-        usingInternalClock = internal;
-
-        // The internal clock carries on from where the host clock stood.
-        if (internal)
-            internalBeat = juce::jmax (lastBlockEndBeat, 0.0);
-    }
-
-    if (internal)
-    {
-        if (! wasRunning)
-            internalBeat = 0.0;
-
-        blockStart = internalBeat;
-        internalBeat += blockLength;
-    }
-    else
-    {
-        const auto ppq = position.hasValue() ? position->getPpqPosition() : juce::Optional<double>();
-        blockStart = ppq.hasValue() ? *ppq : 0.0;
-    }
-
-    const auto blockEnd = blockStart + blockLength;
+    const auto blockEnd = placeBlock (midi, position, internal, blockLength);
     const auto lastBeatOfBlock = blockEnd - sampleSnap * beatsPerSample;
-    const auto tolerance = juce::jmax (2.0 * blockLength, 0.1);
-
-    const auto resetSchedule = [this]
-    {
-        nextStepBeat = blockStart;
-        processor.currentRest = -1;
-        sweep.restartAt (blockStart);
-    };
-
-    if (wasRunning && (clockSwitched || (! internal && blockStart < lastBlockEndBeat - tolerance)))
-    {
-        flushNotes (midi);
-        resetSchedule();
-    }
-    else if (wasRunning)
-    {
-        // After a jump forwards the missed steps collapse into one at the block's start.
-        if (nextStepBeat < blockStart - tolerance)
-            nextStepBeat = blockStart;
-    }
-    else
-    {
-        resetSchedule();
-    }
-
-    wasRunning = true;
-    lastBlockEndBeat = blockEnd;
-    processor.currentBeat = blockStart;
-
-    // Events timed in seconds keep their time in seconds; events timed in beats keep their beat.
-    if (lastBpm > 0.0 && bpm != lastBpm)
-    {
-        const auto ratio = bpm / lastBpm;
-
-        if (choiceIndexOf (processor.intervalModeValue) == 1 && nextStepBeat > blockStart)
-            nextStepBeat = blockStart + (nextStepBeat - blockStart) * ratio;
-
-        if (choiceIndexOf (processor.lengthModeValue) == 1 && heldNote >= 0 && noteOffBeat > blockStart)
-            noteOffBeat = blockStart + (noteOffBeat - blockStart) * ratio;
-
-        sweep.rescaleForTempo (blockStart, ratio);
-    }
-
-    lastBpm = bpm;
+    followTempo (bpm);
 
     sweep.applyRunningEdges (blockStart, bpm);
 
@@ -340,6 +273,86 @@ void NoteGenerator::generateNotes (juce::AudioBuffer<float>& buffer, juce::MidiB
         else
             runStep (midi, bpm);
     }
+}
+
+// Puts this running block on the beat axis and keeps the schedule continuous across transport
+// starts, jumps and clock switches; returns the block's end beat.
+double NoteGenerator::placeBlock (juce::MidiBuffer& midi, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, bool internal, double blockLength)
+{
+    const auto clockSwitched = internal != usingInternalClock;
+
+    if (clockSwitched)
+    {
+        usingInternalClock = internal;
+
+        // The internal clock carries on from where the host clock stood.
+        if (internal)
+            internalBeat = juce::jmax (lastBlockEndBeat, 0.0);
+    }
+
+    if (internal)
+    {
+        if (! wasRunning)
+            internalBeat = 0.0;
+
+        blockStart = internalBeat;
+        internalBeat += blockLength;
+    }
+    else
+    {
+        const auto ppq = position.hasValue() ? position->getPpqPosition() : juce::Optional<double>();
+        blockStart = ppq.hasValue() ? *ppq : 0.0;
+    }
+
+    const auto blockEnd = blockStart + blockLength;
+    const auto tolerance = juce::jmax (2.0 * blockLength, 0.1);
+
+    const auto resetSchedule = [this]
+    {
+        nextStepBeat = blockStart;
+        processor.currentRest = -1;
+        sweep.restartAt (blockStart);
+    };
+
+    if (wasRunning && (clockSwitched || (! internal && blockStart < lastBlockEndBeat - tolerance)))
+    {
+        flushNotes (midi);
+        resetSchedule();
+    }
+    else if (wasRunning)
+    {
+        // After a jump forwards the missed steps collapse into one at the block's start.
+        if (nextStepBeat < blockStart - tolerance)
+            nextStepBeat = blockStart;
+    }
+    else
+    {
+        resetSchedule();
+    }
+
+    wasRunning = true;
+    lastBlockEndBeat = blockEnd;
+    processor.currentBeat = blockStart;
+    return blockEnd;
+}
+
+// Events timed in seconds keep their time in seconds; events timed in beats keep their beat.
+void NoteGenerator::followTempo (double bpm)
+{
+    if (lastBpm > 0.0 && bpm != lastBpm)
+    {
+        const auto ratio = bpm / lastBpm;
+
+        if (choiceIndexOf (processor.intervalModeValue) == 1 && nextStepBeat > blockStart)
+            nextStepBeat = blockStart + (nextStepBeat - blockStart) * ratio;
+
+        if (choiceIndexOf (processor.lengthModeValue) == 1 && heldNote >= 0 && noteOffBeat > blockStart)
+            noteOffBeat = blockStart + (noteOffBeat - blockStart) * ratio;
+
+        sweep.rescaleForTempo (blockStart, ratio);
+    }
+
+    lastBpm = bpm;
 }
 
 bool NoteGenerator::applyFreeze (juce::MidiBuffer& midi)

@@ -67,6 +67,8 @@ public:
 
 private:
     void handleIncomingControllers (const juce::MidiBuffer& midi);
+    double placeBlock (juce::MidiBuffer& midi, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position, bool internal, double blockLength);
+    void followTempo (double bpm);
     void runStep (juce::MidiBuffer& midi, double bpm);
     bool applyFreeze (juce::MidiBuffer& midi);
     void addNoteOff (juce::MidiBuffer& midi, int sampleOffset);
