@@ -1,4 +1,5 @@
 #include "ui/DrawingPrimitives.h"
+#include "ui/Geometry.h"
 
 #include <cmath>
 
@@ -6,18 +7,6 @@ namespace ui
 {
 namespace
 {
-    juce::Path roundedRectPath (juce::Rectangle<float> rect, float corner)
-    {
-        juce::Path p;
-        p.addRoundedRectangle (rect, corner);
-        return p;
-    }
-
-    juce::Rectangle<float> halfPixelRect (juce::Rectangle<float> r)
-    {
-        return { r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f), juce::jmax (r.getHeight() - 1.0f, 0.0f) };
-    }
-
     juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> r)
     {
         return { top, r.getX(), r.getY(), bottom, r.getX(), r.getBottom(), false };

@@ -1,6 +1,7 @@
 #include "ui/KeyFaceAndKnob.h"
 
 #include "ui/DrawingPrimitives.h"
+#include "ui/Geometry.h"
 
 #include <cmath>
 
@@ -11,11 +12,6 @@ namespace
     constexpr float pi = juce::MathConstants<float>::pi;
     constexpr float sweepStart = 1.25f * pi;
     constexpr float sweepEnd = 2.75f * pi;
-
-    juce::Rectangle<float> halfPixelRect (juce::Rectangle<float> r)
-    {
-        return { r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f), juce::jmax (r.getHeight() - 1.0f, 0.0f) };
-    }
 
     juce::Rectangle<float> circle (float cx, float cy, float radius)
     {

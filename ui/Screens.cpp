@@ -1,26 +1,12 @@
 #include "ui/Screens.h"
 
+#include "ui/Geometry.h"
 #include "ui/Palette.h"
 
 #include <cmath>
 
 namespace ui
 {
-namespace
-{
-    juce::Path roundedRectPath (juce::Rectangle<float> rect, float corner)
-    {
-        juce::Path p;
-        p.addRoundedRectangle (rect, corner);
-        return p;
-    }
-
-    juce::Rectangle<float> halfPixelRect (juce::Rectangle<float> r)
-    {
-        return { r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f), juce::jmax (r.getHeight() - 1.0f, 0.0f) };
-    }
-} // namespace
-
 void drawScreen (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour tint)
 {
     const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
