@@ -1,6 +1,7 @@
 #include "engine/SavedState.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace
@@ -23,9 +24,6 @@ float reportedValue (const juce::AudioParameterFloat& parameter, float normalise
 // next to the framework's choice, take one that lands exactly on the saved value.
 void settleExactly (juce::AudioParameterFloat& parameter, float target)
 {
-    if (parameter.get() == target)
-        return;
-
     const auto start = parameter.convertTo0to1 (target);
     auto below = start;
     auto above = start;
@@ -96,10 +94,20 @@ juce::ValueTree readStateTree (const void* data, int size, const juce::Identifie
         return {};
 
     // A NaN would pass every range clamp of the parameters and reach the audio thread as a choice
-    // index.
+    // index. A finite number beyond float's range would make the conversion to float undefined;
+    // the largest float clamps to the same end of the parameter's range.
     for (auto child : tree)
-        if (child.hasProperty (valueProperty) && std::isnan ((double) child.getProperty (valueProperty)))
+    {
+        if (! child.hasProperty (valueProperty))
+            continue;
+
+        const auto value = (double) child.getProperty (valueProperty);
+
+        if (std::isnan (value))
             child.removeProperty (valueProperty, nullptr);
+        else if (std::isfinite (value) && std::abs (value) > (double) std::numeric_limits<float>::max())
+            child.setProperty (valueProperty, std::copysign ((double) std::numeric_limits<float>::max(), value), nullptr);
+    }
 
     return tree;
 }
@@ -113,7 +121,7 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, cons
 
     for (const auto& child : loaded)
         if (child.hasType (parameterType) && child.hasProperty (valueProperty))
-            savedValues[child.getProperty (idProperty).toString()] = (float) child.getProperty (valueProperty);
+            savedValues[child.getProperty (idProperty).toString()] = (float) (double) child.getProperty (valueProperty);
 
     const auto hasEntry = [&state] (const juce::String& id)
     {
@@ -142,5 +150,6 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, cons
 
     for (const auto& [id, value] : savedValues)
         if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (id)))
-            settleExactly (*parameter, value);
+            if (parameters.getRawParameterValue (id)->load() != value)
+                settleExactly (*parameter, value);
 }

@@ -15,7 +15,8 @@ void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& destinatio
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int size);
 
 // The tree of a block whose root element is of the given type, or an invalid tree. A parameter
-// value that is not a number (NaN) is dropped, so that the parameter takes its default instead.
+// value that is not a number (NaN) is dropped, so that the parameter takes its default instead;
+// one beyond float's range is limited to it.
 juce::ValueTree readStateTree (const void* data, int size, const juce::Identifier& type);
 
 // Replaces the parameter tree by a loaded one. A parameter with an entry ends on exactly the entry's
