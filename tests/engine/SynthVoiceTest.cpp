@@ -266,6 +266,7 @@ TEST (SynthVoice, ReleaseGrowsWithTheHeldTime)
         { 6, 5.0, 0.09 },
         { 5, 1.0, 1.1 },
         { 8, 5.0, 0.25 },
+        { 9, 2.0, 0.35 }, // Bells ring on their long decay only until this release ends them
         { 42, 0.1, 0.35 }, // unknown ids: Warm Pad with a growing 0.35 s release
     };
 
