@@ -1,5 +1,7 @@
 #include "engine/SynthEngine.h"
 
+#include "engine/VoiceOscillators.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>

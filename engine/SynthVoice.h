@@ -48,12 +48,8 @@ void startVoice (SynthVoice& voice, int note, float velocity, int sound, double 
 // Note-off: the release grows with the held time for the sounds that ask for it.
 void releaseVoice (SynthVoice& voice, double sampleRate);
 
-// The voice's next numSamples oscillator samples (before envelope and gain), advancing its phases,
-// its timbre envelope, its pluck line or sample position. A Piano voice whose sample has ended
-// turns its amplitude envelope idle and gives silence from there on.
-void renderVoiceSamples (SynthVoice& voice, float* output, int numSamples, double sampleRate);
-
-// One sample of the above.
+// The voice's next oscillator sample (before envelope and gain), advancing its state; see
+// renderVoiceSamples.
 float renderVoiceSample (SynthVoice& voice, double sampleRate);
 
 // 0.62 times the sum of sin (k phase) / k for k = 1..harmonics, summed in single precision.

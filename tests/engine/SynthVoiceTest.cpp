@@ -1,4 +1,5 @@
 #include "engine/SynthVoice.h"
+#include "engine/VoiceOscillators.h"
 
 #include <gtest/gtest.h>
 
