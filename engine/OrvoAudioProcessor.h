@@ -163,7 +163,8 @@ public:
 
 private:
     // An output key restored by a state load off the message thread waits here for the message
-    // thread; setOutput supersedes it.
+    // thread: posted by setStateInformation on a host thread, applied on the message thread,
+    // superseded by setOutput.
     OutputKeyHandOver outputHandOver { [this] (const juce::String& key)
                                        { setOutput (key); } };
 
