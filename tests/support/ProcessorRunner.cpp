@@ -5,6 +5,8 @@ std::unique_ptr<OrvoAudioProcessor> makeProcessor (juce::AudioProcessor::Wrapper
     juce::AudioProcessor::setTypeOfNextNewPlugin (type);
     auto processor = std::make_unique<OrvoAudioProcessor>();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    // A known stream in every test; a test that wants another one reseeds.
+    processor->random.setSeed (1);
     return processor;
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-// A processor made as the given wrapper would make it.
+// A processor made as the given wrapper would make it, its random stream seeded with 1.
 std::unique_ptr<OrvoAudioProcessor> makeProcessor (juce::AudioProcessor::WrapperType type);
 
 // Sets a parameter by its plain value, as a host would.
