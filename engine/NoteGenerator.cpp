@@ -57,16 +57,19 @@ double NoteGenerator::timingBeats (int mode, int syncIndex, float freeSeconds, d
     return 4.0 * barsAt (syncDivisionBars, syncIndex);
 }
 
+double NoteGenerator::randomDivisionBeats (std::atomic<int>& publishedIndex)
+{
+    const auto i = processor.random.nextInt (4);
+    publishedIndex = i;
+    return 4.0 * randomDivisionBars[(size_t) i];
+}
+
 double NoteGenerator::nextIntervalBeats (double bpm)
 {
     const auto mode = choiceIndexOf (processor.intervalModeValue);
 
     if (mode == 2)
-    {
-        const auto i = processor.random.nextInt (4);
-        processor.randomIntervalIndex = i;
-        return 4.0 * randomDivisionBars[(size_t) i];
-    }
+        return randomDivisionBeats (processor.randomIntervalIndex);
 
     return timingBeats (mode, choiceIndexOf (processor.intervalSyncValue), processor.intervalFreeValue->load(), bpm);
 }
@@ -76,11 +79,7 @@ double NoteGenerator::noteLengthBeats (double bpm)
     const auto mode = choiceIndexOf (processor.lengthModeValue);
 
     if (mode == 2)
-    {
-        const auto i = processor.random.nextInt (4);
-        processor.randomLengthIndex = i;
-        return 4.0 * randomDivisionBars[(size_t) i];
-    }
+        return randomDivisionBeats (processor.randomLengthIndex);
 
     return timingBeats (mode, choiceIndexOf (processor.lengthSyncValue), processor.lengthFreeValue->load(), bpm);
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 class OrvoAudioProcessor;
@@ -75,6 +76,8 @@ private:
     void addNoteOn (juce::MidiBuffer& midi, int note, int velocity, int sampleOffset);
     void addHistoryEntry (int entry) noexcept;
     double timingBeats (int mode, int syncIndex, float freeSeconds, double bpm) const noexcept;
+    // Draws one of the Random mode's divisions and publishes its index for the window.
+    double randomDivisionBeats (std::atomic<int>& publishedIndex);
 
     OrvoAudioProcessor& processor;
     juce::RangedAudioParameter* morphPosParameter = nullptr;
