@@ -7,6 +7,10 @@ namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr double wrapLimit = twoPi * 1024.0;
+// The main phase also drives the partials at 0.5, 2.74, 3.58, 5.43 and 8.9 times the note, so it is
+// reduced by a multiple of 2 pi that is a whole number of turns for each of them; the detuned
+// layers only carry whole-number partials.
+constexpr double mainWrapPeriod = twoPi * 100.0;
 
 // Oscillators are computed in chunks: each chunk starts its recurrences from the voice's exact phases,
 // so rounding cannot build up beyond one chunk.
@@ -105,7 +109,7 @@ struct Increments
 
 void wrapPhases (SynthVoice& v) noexcept
 {
-    v.phase = std::fmod (v.phase, twoPi);
+    v.phase = std::fmod (v.phase, mainWrapPeriod);
     v.detunePhaseA = std::fmod (v.detunePhaseA, twoPi);
     v.detunePhaseB = std::fmod (v.detunePhaseB, twoPi);
 }

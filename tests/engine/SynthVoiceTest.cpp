@@ -9,7 +9,8 @@ namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
-// The oscillator formulas evaluated term by term, one sin per partial, as the fast path must match.
+// The oscillator formulas evaluated term by term, one sin per partial, on phases that are never
+// reduced, as the fast path must match.
 float referenceSample (SynthVoice& v, double sr)
 {
     const auto x = v.phase;
@@ -98,14 +99,7 @@ float referenceSample (SynthVoice& v, double sr)
     v.phase += mainInc;
     v.detunePhaseA += inc * 1.0055;
     v.detunePhaseB += inc * 0.9965;
-
-    if (v.phase > twoPi * 1024)
-    {
-        v.phase = std::fmod (v.phase, twoPi);
-        v.detunePhaseA = std::fmod (v.detunePhaseA, twoPi);
-        v.detunePhaseB = std::fmod (v.detunePhaseB, twoPi);
-    }
-
+    // No wrapping here: the renderer's wraps must not be heard.
     return (float) out;
 }
 
@@ -335,7 +329,7 @@ TEST (SynthVoice, PluckLoopFitsThePitch)
 }
 
 // The block renderer against the term-by-term formulas over whole notes (attack to silence, with
-// phase wraps and the release), in ragged block sizes.
+// the release), in ragged block sizes. The high notes wrap their phases while sounding.
 TEST (SynthVoice, FastOscillatorsMatchTheFormulas)
 {
     struct Case
@@ -392,8 +386,8 @@ TEST (SynthVoice, FastOscillatorsMatchTheFormulas)
             }
 
             EXPECT_LE (maxError, 1.0e-5f) << "sound " << sound << " note " << c.note << " at " << c.sr;
-            EXPECT_NEAR (fast.phase, reference.phase, 1.0e-6);
-            EXPECT_NEAR (fast.detunePhaseA, reference.detunePhaseA, 1.0e-6);
+            EXPECT_NEAR (std::remainder (fast.phase - reference.phase, twoPi * 100.0), 0.0, 1.0e-6);
+            EXPECT_NEAR (std::remainder (fast.detunePhaseA - reference.detunePhaseA, twoPi), 0.0, 1.0e-6);
             EXPECT_NEAR (fast.lfoPhase, reference.lfoPhase, 1.0e-6);
             EXPECT_EQ (fast.ampEnvelope.isActive(), reference.ampEnvelope.isActive());
         }
