@@ -72,14 +72,14 @@ void OrvoAudioProcessor::setOutput (const juce::String& key)
 
     if (id >= 0)
     {
-        soundId.exchange (id);
-        internalOutputActive.exchange (true);
-        midiOutputPort.openDevice ({});
-
-        // Decode now, on this thread, rather than on the audio thread at the first piano note.
+        // Decoded here, before the Piano is published: a block that sees it never waits for the
+        // decoding or does it on the audio thread.
         if (id == pianoSoundId)
             getPianoZones();
 
+        soundId.exchange (id);
+        internalOutputActive.exchange (true);
+        midiOutputPort.openDevice ({});
         return;
     }
 

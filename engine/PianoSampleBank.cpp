@@ -61,6 +61,12 @@ std::vector<SampleZone>& pianoZones()
     return zones;
 }
 
+OnceOnlyGuard& bankGuard()
+{
+    static OnceOnlyGuard guard;
+    return guard;
+}
+
 // Decodes one embedded sample into zone; false when it is missing, misnamed or undecodable.
 bool decodeSample (const char* name, juce::OggVorbisAudioFormat& format, SampleZone& zone)
 {
@@ -184,7 +190,11 @@ void loadPianoSamples()
 const std::vector<SampleZone>& getPianoZones()
 {
     auto& zones = pianoZones();
-    static OnceOnlyGuard guard;
-    guard.run (loadPianoSamples);
+    bankGuard().run (loadPianoSamples);
     return zones;
+}
+
+bool isPianoBankLoaded()
+{
+    return bankGuard().isDone();
 }

@@ -32,3 +32,6 @@ void loadPianoSamples();
 // any thread, wait for it; a call that ended in an exception leaves the next call to decode
 // again); later calls return at once. Read-only afterwards, from any thread, until process exit.
 const std::vector<SampleZone>& getPianoZones();
+
+// True once the process-wide bank is decoded, so that getPianoZones returns at once.
+bool isPianoBankLoaded();

@@ -1,4 +1,5 @@
 #include "engine/OrvoAudioProcessor.h"
+#include "engine/PianoSampleBank.h"
 #include "engine/SoundTable.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeMidiDevice.h"
@@ -6,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <thread>
 
 namespace
 {
@@ -298,4 +302,96 @@ TEST (OutputSelection, TheStandaloneHandsEveryBlockWithEventsToTheDeviceAndKeeps
         EXPECT_EQ (entries[i].numEvents, eventsPerBlock[i]);
         EXPECT_EQ (entries[i].sampleRate, 48000.0);
     }
+}
+
+namespace
+{
+// Plays dense notes on an audio thread of its own while the test thread chooses the Piano. Every
+// block first notes whether it can see the Piano and whether the bank is decoded by then; returns
+// on failure a description for the parent process.
+juce::String chooseThePianoWhileNotesPlay()
+{
+    if (isPianoBankLoaded())
+        return "the bank was decoded before the test";
+
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+    processor->transportRunning = true;
+    setPlainValue (*processor, "intervalSync", 9.0f);
+    setPlainValue (*processor, "internalTempo", 300.0f);
+    processor->setRateAndBufferSizeDetails (48000.0, 512);
+    processor->prepareToPlay (48000.0, 512);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, pianoBlocks { 0 }, blocksBeforeTheBank { 0 }, pianoNoteOns { 0 };
+    auto loudestPiano = 0.0f;
+
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 512);
+                           juce::MidiBuffer midi;
+                           midi.ensureSize (4096);
+
+                           while (! stop)
+                           {
+                               const auto piano = processor->internalOutputActive && processor->soundId == pianoSoundId;
+
+                               if (piano && ! isPianoBankLoaded())
+                                   ++blocksBeforeTheBank;
+
+                               midi.clear();
+                               processor->processBlock (buffer, midi);
+                               ++blocks;
+
+                               if (piano)
+                               {
+                                   ++pianoBlocks;
+                                   loudestPiano = std::max (loudestPiano, buffer.getMagnitude (0, 0, 512));
+
+                                   for (const auto metadata : midi)
+                                       pianoNoteOns += metadata.getMessage().isNoteOn() ? 1 : 0;
+                               }
+
+                               std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                           } });
+
+    auto waitForBlocks = [&] (std::atomic<int>& counter, int count)
+    {
+        for (int i = 0; i < 30000 && counter < count; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    };
+
+    waitForBlocks (blocks, 20);
+    processor->setOutput ("piano");
+    const auto decodedBySetOutput = isPianoBankLoaded();
+    waitForBlocks (pianoBlocks, 200);
+    stop = true;
+    audio.join();
+    processor.reset();
+
+    juce::String failures;
+
+    if (! decodedBySetOutput)
+        failures << "setOutput returned before the bank was decoded; ";
+    if (blocksBeforeTheBank > 0)
+        failures << blocksBeforeTheBank.load() << " blocks saw the Piano before the bank was decoded; ";
+    if (pianoBlocks < 200 || pianoNoteOns < 10 || loudestPiano < 0.01f)
+        failures << "the Piano did not play (" << pianoBlocks.load() << " blocks, " << pianoNoteOns.load() << " notes); ";
+
+    return failures;
+}
+} // namespace
+
+// The bank is decoded once per process, so this runs in a fresh process of its own.
+TEST (OutputSelection, ThePianoIsDecodedBeforeAnyBlockCanPlayIt)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            const auto failures = chooseThePianoWhileNotesPlay();
+            std::fputs (failures.toRawUTF8(), stderr);
+            std::fflush (stderr);
+            std::_Exit (failures.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode (0),
+        "");
 }
