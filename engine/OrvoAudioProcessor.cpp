@@ -133,8 +133,16 @@ void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     generator.generateNotes (buffer, midi);
 
-    if (internalOutputActive.load())
+    const auto instrumentActive = internalOutputActive.load();
+    const auto switchedOn = instrumentActive && ! instrumentWasActive;
+    instrumentWasActive = instrumentActive;
+
+    if (instrumentActive)
     {
+        // The note-offs of the notes it held went elsewhere while it was off.
+        if (switchedOn)
+            synth.releaseHeldVoices();
+
         // -100 dB and below is silence.
         const auto volume = synthVolValue->load();
         const auto gain = volume > -100.0f ? std::pow (10.0f, volume * 0.05f) : 0.0f;

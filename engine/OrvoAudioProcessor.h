@@ -162,6 +162,9 @@ public:
     NoteGenerator generator { *this };
 
 private:
+    // Audio thread only: whether the last block rendered the instrument.
+    bool instrumentWasActive = false;
+
     // An output key restored by a state load off the message thread waits here for the message
     // thread: posted by setStateInformation on a host thread, applied on the message thread,
     // superseded by setOutput.

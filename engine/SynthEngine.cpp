@@ -105,12 +105,14 @@ void SynthEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::Mid
         {
             startVoice (voiceForNewNote(), number, (float) value / 127.0f, soundId, sampleRate, pianoBank);
         }
-        else if (status == 0x80 || status == 0x90 || (status == 0xb0 && number == 123))
+        else if (status == 0xb0 && number == 123)
         {
-            const auto allNotes = status == 0xb0;
-
+            releaseHeldVoices();
+        }
+        else if (status == 0x80 || status == 0x90)
+        {
             for (auto& voice : voices)
-                if (voice.note >= 0 && (allNotes || voice.note == number))
+                if (voice.note == number)
                     releaseVoice (voice, sampleRate);
         }
     }
@@ -145,6 +147,13 @@ void SynthEngine::renderBlock (juce::AudioBuffer<float>& buffer, const juce::Mid
     }
 
     peak = blockPeak;
+}
+
+void SynthEngine::releaseHeldVoices()
+{
+    for (auto& voice : voices)
+        if (voice.note >= 0)
+            releaseVoice (voice, sampleRate);
 }
 
 void SynthEngine::mixStereo (float* left, float* right, int numSamples)

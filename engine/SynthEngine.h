@@ -26,6 +26,9 @@ public:
     // Renders every active voice from position to upTo - 1 into the buses; position becomes upTo.
     void renderVoices (int& position, int upTo, float gain);
 
+    // Note-off for every voice that is still held; releasing voices are left alone.
+    void releaseHeldVoices();
+
     static float sendLevelForSound (int sound);
 
     static constexpr int numVoices = 32;

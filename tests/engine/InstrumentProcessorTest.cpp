@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -122,4 +123,37 @@ TEST (InstrumentOutput, EverySoundPlaysWithoutAllocating)
         EXPECT_EQ (allocations, 0u) << sound.label;
         EXPECT_GT (loudest, 0.01f) << sound.label;
     }
+}
+
+TEST (InstrumentOutput, SwitchingBackOnReleasesTheVoicesHeldWhenItWasSwitchedOff)
+{
+    // The Organ holds at full level until its note-off, which goes elsewhere while the output is
+    // switched away (the transport stops meanwhile, so nothing plays on).
+    auto processor = playingProcessor();
+    processor->setOutput ("synth:organ");
+    setPlainValue (*processor, "lengthMode", 1.0f);
+    setPlainValue (*processor, "lengthFree", 2.0f);
+    ProcessorRunner runner (*processor, 48000.0, 512);
+
+    auto heldVoices = [&]
+    {
+        return std::count_if (processor->synth.voices.begin(), processor->synth.voices.end(), [] (const SynthVoice& v)
+                              { return v.note >= 0; });
+    };
+
+    for (int block = 0; block < 100 && heldVoices() == 0; ++block)
+        runner.runBlock();
+
+    processor->setOutput ({});
+    processor->transportRunning = false;
+    runner.run (400);
+    ASSERT_GT (heldVoices(), 0);
+
+    processor->setOutput ("synth:organ");
+    runner.runBlock();
+    EXPECT_EQ (heldVoices(), 0);
+
+    // Silent once the release, the echoes and the reverb have died away.
+    runner.run (4 * 48000 / 512);
+    EXPECT_LT (peakOf (runner.buffer), 1.0e-3f);
 }
