@@ -11,6 +11,8 @@ public:
     }
 
     void startBackgroundThread() override { output->startBackgroundThread(); }
+    void stopBackgroundThread() override { output->stopBackgroundThread(); }
+    void clearAllPendingMessages() override { output->clearAllPendingMessages(); }
     void sendMessageNow (const juce::MidiMessage& message) override { output->sendMessageNow (message); }
 
     void sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecond) override
@@ -41,7 +43,17 @@ MidiOutputPort::MidiOutputPort (DeviceOpener o) :
 {
 }
 
-MidiOutputPort::~MidiOutputPort() = default;
+MidiOutputPort::~MidiOutputPort()
+{
+    std::unique_ptr<Device> oldDevice;
+
+    {
+        const juce::ScopedLock sl (lock);
+        oldDevice = std::move (device);
+    }
+
+    silenceAndClose (std::move (oldDevice));
+}
 
 void MidiOutputPort::setDeviceOpener (DeviceOpener o)
 {
@@ -62,17 +74,26 @@ void MidiOutputPort::openDevice (const juce::String& identifier)
 
     {
         const juce::ScopedLock sl (lock);
-
-        if (device != nullptr)
-            for (int channel = 1; channel <= 16; ++channel)
-                device->sendMessageNow (juce::MidiMessage::allNotesOff (channel));
-
         oldDevice = std::move (device);
         device = std::move (newDevice);
         deviceIdentifier = device != nullptr ? identifier : juce::String();
     }
 
-    // oldDevice closes here, outside the lock.
+    silenceAndClose (std::move (oldDevice));
+}
+
+void MidiOutputPort::silenceAndClose (std::unique_ptr<Device> oldDevice)
+{
+    if (oldDevice == nullptr)
+        return;
+
+    // A message the device's thread still held back would otherwise follow the All Notes Off, and
+    // the thread must not share the device's encoder with them.
+    oldDevice->clearAllPendingMessages();
+    oldDevice->stopBackgroundThread();
+
+    for (int channel = 1; channel <= 16; ++channel)
+        oldDevice->sendMessageNow (juce::MidiMessage::allNotesOff (channel));
 }
 
 void MidiOutputPort::sendBlock (const juce::MidiBuffer& midi, double sampleRate)

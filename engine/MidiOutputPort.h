@@ -17,6 +17,10 @@ public:
         virtual ~Device() = default;
         // Lets time-stamped messages be delivered by the device's own thread.
         virtual void startBackgroundThread() = 0;
+        // Returns once the device's thread has stopped; it delivers nothing afterwards.
+        virtual void stopBackgroundThread() = 0;
+        // Drops the time-stamped messages not yet taken by the device's thread.
+        virtual void clearAllPendingMessages() = 0;
         virtual void sendMessageNow (const juce::MidiMessage& message) = 0;
         virtual void sendBlockOfMessages (const juce::MidiBuffer& buffer, double millisecondCounterToStartAt, double samplesPerSecond) = 0;
     };
@@ -27,15 +31,16 @@ public:
     // Opens devices through juce::MidiOutput.
     MidiOutputPort();
     explicit MidiOutputPort (DeviceOpener opener);
-    // The open device is closed without further messages.
+    // The open device is silenced as by openDevice ("") before it closes.
     ~MidiOutputPort();
 
     // Message thread, before any openDevice of the device to be replaced.
     void setDeviceOpener (DeviceOpener opener);
 
     // Message thread. Replaces the open device; an empty identifier only closes. The old device
-    // receives All Notes Off on channels 1 to 16 first. Opening and closing happen outside the
-    // lock, so the audio thread is kept out only for the messages and the swap.
+    // drops its pending messages, stops its thread and then receives All Notes Off on channels 1
+    // to 16, so that nothing it still held back can follow them. Everything but the swap happens
+    // outside the lock, so the audio thread is kept out only for the swap.
     void openDevice (const juce::String& identifier);
 
     // Audio thread. Sends the block's events timed from now; skips the block when the lock is busy.
@@ -49,6 +54,9 @@ public:
     juce::CriticalSection lock;
 
 private:
+    // Detached from the port, so the audio thread cannot reach it any more.
+    static void silenceAndClose (std::unique_ptr<Device> oldDevice);
+
     // Message thread only.
     DeviceOpener opener;
     // Under lock: written by the message thread, used by the audio thread.

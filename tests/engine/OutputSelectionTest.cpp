@@ -128,7 +128,7 @@ TEST (OutputSelection, AnUnopenableIdentifierEndsWithNoDevice)
     EXPECT_EQ (p->getOutputKey(), "");
 }
 
-TEST (OutputSelection, ASwitchedDeviceGetsAllNotesOffInsideTheLockAndClosesOutsideIt)
+TEST (OutputSelection, ASwitchedDeviceIsDetachedThenSilencedAndClosedOutsideTheLock)
 {
     FakeMidiDevices devices ({ "dev-1", "dev-2" });
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
@@ -137,44 +137,95 @@ TEST (OutputSelection, ASwitchedDeviceGetsAllNotesOffInsideTheLockAndClosesOutsi
     p->setOutput ("dev-1");
     EXPECT_EQ (devices.summary(), juce::StringArray ({ "dev-1 open", "dev-1 start" }));
 
-    // Device to device: the new one opens first, outside the lock; only the old one is silenced.
+    // Device to device: the new one opens first; the old one is out of the audio thread's reach
+    // before it drops what it still holds back, stops its thread and gets All Notes Off.
     devices.clear();
     p->setOutput ("dev-2");
     auto entries = devices.entries();
-    ASSERT_EQ (entries.size(), 19u);
+    ASSERT_EQ (entries.size(), 21u);
     EXPECT_EQ (entries[0].device + entries[0].what, "dev-2open");
-    EXPECT_TRUE (entries[0].lockFree);
     EXPECT_EQ (entries[1].device + entries[1].what, "dev-2start");
+    EXPECT_EQ (entries[2].device + entries[2].what, "dev-1clear");
+    EXPECT_EQ (entries[3].device + entries[3].what, "dev-1stop");
 
     for (int channel = 1; channel <= 16; ++channel)
     {
-        const auto& e = entries[(size_t) channel + 1];
+        const auto& e = entries[(size_t) channel + 3];
         EXPECT_EQ (e.device + e.what, "dev-1now");
         EXPECT_TRUE (e.message.isAllNotesOff());
         EXPECT_EQ (e.message.getControllerNumber(), 123);
         EXPECT_EQ (e.message.getControllerValue(), 0);
         EXPECT_EQ (e.message.getChannel(), channel);
-        EXPECT_FALSE (e.lockFree);
     }
 
-    EXPECT_EQ (entries[18].device + entries[18].what, "dev-1close");
-    EXPECT_TRUE (entries[18].lockFree);
-    EXPECT_EQ (p->getOutputKey(), "dev-2");
+    EXPECT_EQ (entries[20].device + entries[20].what, "dev-1close");
 
-    // Device to sound: sixteen controller-123 messages, then the device closes.
+    for (const auto& e : entries)
+        EXPECT_TRUE (e.lockFree) << e.device << " " << e.what;
+
+    EXPECT_EQ (p->getOutputKey(), "dev-2");
+    EXPECT_EQ (p->midiOutputPort.getDeviceIdentifier(), "dev-2");
+
+    // Device to sound: the same for the one device.
     devices.clear();
     p->setOutput ("synth:sine");
-    entries = devices.entries();
-    ASSERT_EQ (entries.size(), 17u);
-    EXPECT_EQ (entries[0].device + entries[0].what, "dev-2now");
-    EXPECT_EQ (entries[15].message.getChannel(), 16);
-    EXPECT_EQ (entries[16].device + entries[16].what, "dev-2close");
+    EXPECT_EQ (devices.summary().joinIntoString (","),
+               "dev-2 clear,dev-2 stop," + juce::String::repeatedString ("dev-2 now,", 16) + "dev-2 close");
     EXPECT_EQ (p->getOutputKey(), "synth:sine");
 
     // Nothing open: nothing to silence.
     devices.clear();
     p->setOutput ("");
     EXPECT_TRUE (devices.summary().isEmpty());
+}
+
+TEST (OutputSelection, NothingADeviceHeldBackFollowsItsAllNotesOff)
+{
+    const struct
+    {
+        const char* leaveFor; // the next output, or null when the processor is destroyed
+        bool noteOff; // the held-back message: a sounding note's note-off, else a note-on
+        int offset; // its sample offset at 48 kHz
+    } cases[] = {
+        // A note-on that the device's thread has taken (15 ms ahead) when the device is switched:
+        // it goes out at its time, which must come before the All Notes Off.
+        { "dev-2", false, 720 },
+        { "synth", false, 720 },
+        // A sounding note whose note-off is still queued (a second ahead) when the program quits or
+        // is reset to its default state: the device drops it and needs its All Notes Off.
+        { nullptr, true, 48000 },
+        { "", true, 48000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.leaveFor != nullptr ? c.leaveFor : "destroyed");
+        FakeMidiDevices devices ({ "dev-1", "dev-2" });
+        auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
+        devices.attachTo (p->midiOutputPort);
+        p->setOutput ("dev-1");
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), c.noteOff ? 0 : c.offset);
+
+        if (c.noteOff)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), c.offset);
+
+        p->midiOutputPort.sendBlock (midi, 48000.0);
+        ASSERT_TRUE (c.noteOff ? devices.waitUntilDelivered (1) : devices.waitUntilTaken (1));
+
+        if (c.leaveFor != nullptr)
+            p->setOutput (c.leaveFor);
+        else
+            p.reset();
+
+        const auto wire = devices.wire ("dev-1");
+        EXPECT_TRUE (notesLeftSounding (wire).isEmpty()) << notesLeftSounding (wire).joinIntoString (" ");
+        ASSERT_GE (wire.size(), 16u);
+
+        for (size_t i = 0; i < 16; ++i)
+            EXPECT_TRUE (wire[wire.size() - 16 + i].isAllNotesOff()) << i;
+    }
 }
 
 TEST (OutputSelection, AFailedOpenStillClosesTheOldDevice)
@@ -189,13 +240,13 @@ TEST (OutputSelection, AFailedOpenStillClosesTheOldDevice)
 
     const auto summary = devices.summary();
     EXPECT_EQ (summary[0], "gone open");
-    EXPECT_EQ (summary.size(), 18);
+    EXPECT_EQ (summary.size(), 20);
     EXPECT_EQ (summary[summary.size() - 1], "dev-1 close");
     EXPECT_EQ (p->midiOutputPort.getDeviceIdentifier(), "");
     EXPECT_EQ (p->getOutputKey(), "");
 }
 
-TEST (OutputSelection, DestructionClosesTheDeviceWithoutMessages)
+TEST (OutputSelection, DestructionSilencesAndClosesTheDevice)
 {
     FakeMidiDevices devices ({ "dev-1" });
     auto p = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
@@ -204,10 +255,12 @@ TEST (OutputSelection, DestructionClosesTheDeviceWithoutMessages)
     devices.clear();
 
     p.reset();
-    EXPECT_EQ (devices.summary(), juce::StringArray ({ "dev-1 close" }));
+    EXPECT_EQ (devices.summary().joinIntoString (","),
+               "dev-1 clear,dev-1 stop," + juce::String::repeatedString ("dev-1 now,", 16) + "dev-1 close");
 }
 
-TEST (MidiOutputPort, SendsTheBlockTimedOneMillisecondFromNowWithoutAllocating)
+// The fake stands for the device here: juce::MidiOutput itself queues each event with an allocation.
+TEST (MidiOutputPort, SendsTheBlockToTheFakeTimedOneMillisecondFromNowWithoutAllocating)
 {
     FakeMidiDevices devices ({ "dev-1" });
     MidiOutputPort port;

@@ -1,5 +1,6 @@
 #include "engine/FactoryPresets.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/FakeMidiDevice.h"
 #include "tests/support/ProcessorRunner.h"
 
 #include <gtest/gtest.h>
@@ -83,9 +84,30 @@ TEST (Processor, BusLayouts)
 
 TEST (Processor, ProcessBlockDoesNotAllocate)
 {
-    for (auto type : { juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_VST3 })
+    const struct
     {
+        juce::AudioProcessor::WrapperType type;
+        const char* output; // null for the wrapper's default
+    } cases[] = {
+        { juce::AudioProcessor::wrapperType_Standalone, nullptr },
+        { juce::AudioProcessor::wrapperType_VST3, nullptr },
+        // The port's path to a device, with a fake for the device: juce::MidiOutput itself queues
+        // each event with an allocation.
+        { juce::AudioProcessor::wrapperType_Standalone, "dev-1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto type = c.type;
+        FakeMidiDevices devices ({ "dev-1" });
         auto processor = makeProcessor (type);
+
+        if (c.output != nullptr)
+        {
+            devices.attachTo (processor->midiOutputPort);
+            processor->setOutput (c.output);
+        }
+
         processor->transportRunning = true;
         processor->morphCC = 1;
 
@@ -150,8 +172,14 @@ TEST (Processor, ProcessBlockDoesNotAllocate)
             runBlock (i % 3 == 0 ? 64 : 512);
         }
 
-        EXPECT_EQ (allocations, 0u) << type;
+        EXPECT_EQ (allocations, 0u) << type << " " << (c.output != nullptr ? c.output : "");
         EXPECT_GT (noteOns, 100) << type;
+
+        if (c.output != nullptr)
+        {
+            EXPECT_GT (devices.entries ("block").size(), 100u);
+        }
+
         processor->setPlayHead (nullptr);
     }
 }
