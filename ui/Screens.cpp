@@ -52,6 +52,11 @@ void drawLevelMeter (juce::Graphics& g, juce::Rectangle<float> rect, float level
                                         juce::jmax (rect.getWidth() - 6.0f, 0.0f),
                                         juce::jmax (rect.getHeight() - 6.0f, 0.0f));
     const auto segmentHeight = (inner.getHeight() - 22.0f) / 12.0f;
+
+    // 28 pixels or less leave no room for the segments; a negative height would draw them flipped.
+    if (segmentHeight <= 0.0f)
+        return;
+
     // Clamped before the conversion so that huge or NaN levels stay defined.
     const auto clampedLevel = level > 0.0f ? juce::jmin (level, 1.0f) : 0.0f;
     const auto lit = (int) std::ceil (clampedLevel * 12.0f);

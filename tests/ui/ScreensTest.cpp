@@ -41,6 +41,32 @@ TEST (LevelMeter, LightsSegmentsFromTheBottomInTheirColours)
     }
 }
 
+TEST (LevelMeter, TooShortForItsSegmentsDrawsOnlyItsCase)
+{
+    for (const auto height : { 28.0f, 27.5f, 20.0f, 7.0f })
+    {
+        auto draw = [height] (float level)
+        {
+            return render (20, 100, [=] (juce::Graphics& g)
+                           { ui::drawLevelMeter (g, { 0, 40, 20, height }, level); });
+        };
+
+        const auto full = draw (1.0f);
+
+        for (int y = 0; y < 100; ++y)
+        {
+            if (y >= 40 && (float) y < 40.0f + height)
+                continue;
+
+            for (int x = 0; x < 20; ++x)
+                ASSERT_EQ (full.getPixelAt (x, y).getAlpha(), 0) << "height " << height << " at " << x << ", " << y;
+        }
+
+        // No segment inside either, lit or not.
+        EXPECT_TRUE (uitest::sameImage (full, draw (0.0f))) << "height " << height;
+    }
+}
+
 TEST (Screen, GlassDrawsAScanLineEveryThirdRow)
 {
     const auto image = render (100, 80, [] (juce::Graphics& g)
