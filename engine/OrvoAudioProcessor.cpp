@@ -196,7 +196,8 @@ void OrvoAudioProcessor::setCurrentProgram (int)
 
 const juce::String OrvoAudioProcessor::getProgramName (int)
 {
-    return {};
+    // Hosts and validators expect every program they are shown to have a name.
+    return "Default";
 }
 
 void OrvoAudioProcessor::changeProgramName (int, const juce::String&)

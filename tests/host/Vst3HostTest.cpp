@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 namespace
 {
 // Loads the freshly built bundle as a host would; one instance per test.
@@ -46,6 +49,44 @@ TEST (Vst3Host, DescribesItselfAsTheInstrument)
     EXPECT_TRUE (plugin.instance->producesMidi());
     EXPECT_EQ (plugin.instance->getBusCount (false), 1);
     EXPECT_EQ (plugin.instance->getBus (false, 0)->getName(), "Output");
+}
+
+TEST (Vst3Host, NamesEveryProgramItDeclares)
+{
+    HostedPlugin plugin;
+    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+
+    // JUCE's host shows no program list for a single program, so the lists are read as a
+    // validator reads them, from the component's unit info.
+    struct : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+
+    plugin.instance->getExtensions (visitor);
+    ASSERT_NE (visitor.component, nullptr);
+
+    Steinberg::Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (visitor.component->queryInterface (Steinberg::Vst::IUnitInfo_iid, (void**) &units), Steinberg::kResultOk);
+    auto programs = 0;
+
+    for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+    {
+        Steinberg::Vst::ProgramListInfo info {};
+        ASSERT_EQ (units->getProgramListInfo (list, info), Steinberg::kResultOk);
+
+        for (Steinberg::int32 program = 0; program < info.programCount; ++program)
+        {
+            Steinberg::Vst::String128 name {};
+            ASSERT_EQ (units->getProgramName (info.id, program, name), Steinberg::kResultOk);
+            EXPECT_NE (name[0], 0) << "list " << list << ", program " << program;
+            ++programs;
+        }
+    }
+
+    units->release();
+    EXPECT_EQ (programs, 1);
 }
 
 TEST (Vst3Host, ListsTheParametersInHostOrder)
