@@ -42,6 +42,11 @@ set(ORVO_JUCE_CONFIG
 
 target_compile_definitions(orvo_juce PUBLIC ${ORVO_JUCE_CONFIG})
 
+# JUCE is compiled here, outside the plug-in target, so it would not know the product's name and
+# JACK patchbays would show the standalone program as "JUCEJack". Only the devices module reads it.
+set_property(SOURCE "${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+    APPEND PROPERTY COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"Orvo Scale Vantor\"")
+
 # Consumers compile against the same headers and module settings without pulling in the module
 # sources a second time.
 target_include_directories(orvo_juce SYSTEM INTERFACE $<TARGET_PROPERTY:orvo_juce,INCLUDE_DIRECTORIES>)

@@ -12,12 +12,12 @@ recording_dir="$4"
 
 source "$(dirname "$0")/session.sh"
 
-# The program's JACK output ports (its client's "out_N"), once they exist.
+# The program's JACK output ports ("out_N" of the client named after the product), once they exist.
 program_ports()
 {
     for _ in $(seq 100); do
         local ports
-        ports="$(jack_lsp | grep -E ':out_[0-9]+$' | grep -v '^system:' || true)"
+        ports="$(jack_lsp | grep -E '^Orvo Scale Vantor:out_[0-9]+$' || true)"
 
         if [ -n "$ports" ]; then
             echo "$ports"
@@ -27,7 +27,8 @@ program_ports()
         sleep 0.1
     done
 
-    session_log "the program opened no JACK output ports"
+    session_log "no JACK output ports of a client named \"Orvo Scale Vantor\" among these:"
+    jack_lsp >&2 || true
     return 1
 }
 
