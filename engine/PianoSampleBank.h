@@ -1,5 +1,6 @@
 #pragma once
 
+#include <PianoSampleList.h> // generated from resources/piano-samples.txt
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <vector>
@@ -13,9 +14,11 @@ struct SampleZone
     juce::AudioBuffer<float> audio;
 };
 
-// The 66 embedded sample names ("p021_hard_ogg" ... "p108_soft_ogg") in ascending note order,
-// "_hard" before "_soft" for one note.
-extern const char* const pianoSampleNames[66];
+// The embedded sample names ("p021_hard_ogg" ... "p108_soft_ogg"), as resources/piano-samples.txt
+// lists them: ascending note order, "_hard" before "_soft" for one note.
+#define ORVO_PIANO_SAMPLE_NAME(name) #name,
+inline constexpr const char* pianoSampleNames[] = { ORVO_PIANO_SAMPLES (ORVO_PIANO_SAMPLE_NAME) };
+#undef ORVO_PIANO_SAMPLE_NAME
 
 // The bytes and size of an embedded sample resource; null with size 0 for a null, empty or
 // unknown name. Matches by the name's hash only.
