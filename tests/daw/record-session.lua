@@ -71,7 +71,7 @@ assert(transpose, "no Transpose control")
 local control = insert:to_automatable():automation_control(Evoral.Parameter(ARDOUR.AutomationType.PluginAutomation, 0, transpose), false)
 control:set_value((7 + 24) / 48, PBD.GroupControlDisposition.NoGroup)
 -- The plug-in takes the change with the next processed cycle.
-sleep(0.5)
+sleep(1)
 
 Session:save_state("", false, false, false, false, false)
 io.open(dir .. "/record.done", "w"):close()
