@@ -51,6 +51,7 @@ OrvoAudioProcessor::~OrvoAudioProcessor()
 {
     // A hand-over still queued on the message thread must not reach a processor being destroyed.
     outputHandOver.cancel();
+    hostParameterRefresh.cancel();
 }
 
 bool OrvoAudioProcessor::hasStandaloneBehaviour() const noexcept
@@ -121,6 +122,11 @@ void OrvoAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     generator.prepare();
     synth.prepare (sampleRate);
+
+    // A host prepares the plug-in only after it has connected to it and built its controls from
+    // the declared defaults; the preset applied by the constructor reaches them once it runs.
+    if (! hasStandaloneBehaviour())
+        hostParameterRefresh.requestOnce();
 }
 
 void OrvoAudioProcessor::releaseResources()
@@ -130,6 +136,7 @@ void OrvoAudioProcessor::releaseResources()
 void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    hostParameterRefresh.blockProcessed();
 
     generator.generateNotes (buffer, midi);
 
@@ -244,6 +251,7 @@ void OrvoAudioProcessor::setStateInformation (const void* data, int size)
     if (! state.isValid())
         return;
 
+    hostParameterRefresh.stateRestored();
     replaceParameterState (parameters, state);
     morphCC = (int) state.getProperty ("morphCC", -1);
 

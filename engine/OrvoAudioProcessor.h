@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HostParameterRefresh.h"
 #include "engine/MidiOutputPort.h"
 #include "engine/NoteGenerator.h"
 #include "engine/OutputKeyHandOver.h"
@@ -170,6 +171,9 @@ private:
     // superseded by setOutput.
     OutputKeyHandOver outputHandOver { [this] (const juce::String& key)
                                        { setOutput (key); } };
+
+    // Tells a plug-in host the values of a new instance once it runs it.
+    HostParameterRefresh hostParameterRefresh { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoAudioProcessor)
 };

@@ -13,6 +13,7 @@ packages=(
     xvfb xauth jackd2 jack-tools
     clang-format
     sox libsox-fmt-base
+    ardour
 )
 
 # The machine's own Node.js may already bring npm; Debian's npm only when there is none.
