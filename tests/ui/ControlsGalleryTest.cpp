@@ -82,7 +82,11 @@ TEST (ControlsGallery, RendersEveryControlInItsStatesOntoASheetOfItsOwn)
     // Segmented selectors.
     sheet.plate ({ 10, 10, 980, 200 }, "SEGMENTED SELECTORS: MORPH MODE (AMBER, GREY), TEMPO SOURCE; RATE AND LENGTH MODES");
     setPlainValue (*processor, "morphMode", 1.0f);
-    ui::SegmentedSelector morphMode (*parameters.getParameter ("morphMode"), { "A > B", "A > B LOOP", "A < > B" }, ui::morphColour);
+    // The editor's labels: A -> B, A -> B with a loop arrow, A <-> B.
+    const juce::StringArray morphModeLabels { juce::String (juce::CharPointer_UTF8 ("A \xe2\x86\x92 B")),
+                                              juce::String (juce::CharPointer_UTF8 ("A \xe2\x86\x92 B \xe2\x86\xbb")),
+                                              juce::String (juce::CharPointer_UTF8 ("A \xe2\x87\x84 B")) };
+    ui::SegmentedSelector morphMode (*parameters.getParameter ("morphMode"), morphModeLabels, ui::morphColour);
     morphMode.setSize (298, 26);
     sheet.place (morphMode, 30, 40);
     morphMode.accentColour = sweepOffGrey;
