@@ -11,6 +11,7 @@ packages=(
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth jackd2 jack-tools
+    fonts-dejavu-core  # the symbols the interface font lacks (selector arrows)
     clang-format
     sox libsox-fmt-base
     ardour
