@@ -46,7 +46,7 @@ struct PanelFixture
         panel->setBounds (0, 0, width, height);
     }
 
-    juce::Image paint() { return renderComponent (*panel); }
+    juce::Image paint() { return uitest::snapshot (*panel); }
 
     // Paints into the text recorder and returns it.
     std::unique_ptr<TextRecorder> record()
@@ -277,7 +277,7 @@ TEST (OutputPanel, TypedTransposeIsCleanedSnappedAndSentAsOneGesture)
     for (const auto& c : cases)
     {
         setPlainValue (*f.processor, "transpose", 3.0f);
-        HostLog host (*f.processor);
+        uitest::HostRecorder host (*f.processor);
 
         label.showEditor();
         ASSERT_NE (label.getCurrentTextEditor(), nullptr);
@@ -285,9 +285,7 @@ TEST (OutputPanel, TypedTransposeIsCleanedSnappedAndSentAsOneGesture)
         label.hideEditor (false);
 
         EXPECT_EQ (getPlainValue (*f.processor, "transpose"), c.transpose) << c.typed;
-        ASSERT_EQ (host.events.size(), 3u) << c.typed;
-        EXPECT_EQ (host.events.front(), "begin transpose");
-        EXPECT_EQ (host.events.back(), "end transpose");
+        EXPECT_EQ (host.events, juce::StringArray ("begin transpose", "transpose " + juce::String (c.transpose), "end transpose")) << c.typed;
         EXPECT_EQ (label.getText(), juce::String ((int) c.transpose) + " st");
     }
 
