@@ -170,7 +170,12 @@ TEST (OutputPanel, PickingAnItemSwitchesTheOutput)
 
     pickItem (*f.panel, 2);
     EXPECT_EQ (f.processor->getOutputKey(), "synth:saw");
-    EXPECT_EQ (system.summary(), juce::StringArray ("dev-b open", "dev-b start", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b now", "dev-b close"));
+    // The device left behind is silenced on all sixteen channels, after nothing more can reach it.
+    juce::StringArray expected ("dev-b open", "dev-b start", "dev-b clear", "dev-b stop");
+    for (int channel = 1; channel <= 16; ++channel)
+        expected.add ("dev-b now");
+    expected.add ("dev-b close");
+    EXPECT_EQ (system.summary(), expected);
 }
 
 TEST (OutputPanel, LooksForNewDevicesOnEvery45thPollInTheStandaloneOnly)
