@@ -1,5 +1,7 @@
 #include "ui/CurveSelector.h"
 
+#include "engine/MorphSweep.h"
+
 #include "ui/Geometry.h"
 #include "ui/KeyFaceAndKnob.h"
 #include "ui/Palette.h"
@@ -29,19 +31,10 @@ CurveSelector::CurveSelector (juce::RangedAudioParameter& parameter, juce::Colou
 // The attachment goes first, then the animator with its callback and timer.
 CurveSelector::~CurveSelector() = default;
 
+// The keys draw the very curves the sweep follows.
 float CurveSelector::shapeCurve (int index, float t)
 {
-    switch (index)
-    {
-        case 1:
-            return t * t;
-        case 2:
-            return t * t * (3.0f - 2.0f * t);
-        case 3:
-            return 1.0f - (1.0f - t) * (1.0f - t);
-        default:
-            return t;
-    }
+    return (float) applyMorphCurve ((double) t, index);
 }
 
 juce::Rectangle<float> CurveSelector::keyFace (int index) const
