@@ -1,5 +1,6 @@
 #include "ui/DrawingPrimitives.h"
 #include "ui/Geometry.h"
+#include "ui/Gradients.h"
 
 #include <cmath>
 
@@ -7,24 +8,6 @@ namespace ui
 {
 namespace
 {
-    juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, juce::Rectangle<float> r)
-    {
-        return { top, r.getX(), r.getY(), bottom, r.getX(), r.getBottom(), false };
-    }
-
-    juce::ColourGradient radialGradient (juce::Colour inner, juce::Point<float> centre, juce::Colour outer, juce::Point<float> edge)
-    {
-        return { inner, centre, outer, edge, true };
-    }
-
-    juce::ColourGradient linearGradient (juce::Colour from, juce::Point<float> start, juce::Colour to, juce::Point<float> end)
-    {
-        return { from, start, to, end, false };
-    }
-
-    const juce::Colour clearWhite { 0x00ffffff };
-    const juce::Colour clearBlack { 0x00000000 };
-
     void drawSectionPlate (juce::Graphics& g, juce::Rectangle<float> r, float corner)
     {
         auto face = verticalGradient (juce::Colour (0xff2b2f38), juce::Colour (0xff141519), r);

@@ -3,6 +3,8 @@
 #include "resources/UiResources.h"
 #include "ui/DrawingPrimitives.h"
 #include "ui/Fonts.h"
+#include "ui/Geometry.h"
+#include "ui/Gradients.h"
 #include "ui/KeyFaceAndKnob.h"
 #include "ui/Palette.h"
 #include "ui/Screens.h"
@@ -121,7 +123,7 @@ namespace
         g.setColour (fill);
         g.fillRoundedRectangle (left, cy - 3.0f, run, 6.0f, 3.0f);
 
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff4a4d55), 0.0f, cy - 7.5f, juce::Colour (0xff131418), 0.0f, cy + 7.5f, false));
+        g.setGradientFill (linearGradient (juce::Colour (0xff4a4d55), { px, cy - 7.5f }, juce::Colour (0xff131418), { px, cy + 7.5f }));
         g.fillEllipse (px - 7.5f, cy - 7.5f, 15.0f, 15.0f);
         g.setColour (juce::Colours::white.withAlpha (0.35f));
         g.drawEllipse (px - 7.0f, cy - 7.0f, 14.0f, 14.0f, 1.0f);
@@ -197,12 +199,10 @@ void HardwareLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButto
 
     if (lit > 0.004f)
     {
-        juce::Path pillPath;
-        pillPath.addRoundedRectangle (pill, 9.0f);
-        drawGlow (g, pillPath, tick.withAlpha (lit * 0.55f), 7);
+        drawGlow (g, roundedRectPath (pill, 9.0f), tick.withAlpha (lit * 0.55f), 7);
 
         g.beginTransparencyLayer (lit);
-        g.setGradientFill (juce::ColourGradient (tick.interpolatedWith (juce::Colours::black, 0.3f), 0.0f, top, tick, 0.0f, top + 18.0f, false));
+        g.setGradientFill (verticalGradient (tick.interpolatedWith (juce::Colours::black, 0.3f), tick, pill));
         g.fillRoundedRectangle (pill, 9.0f);
         g.setColour (juce::Colours::black.withAlpha (0.3f));
         g.drawLine (14.0f, top + 1.0f, 34.0f, top + 1.0f, 1.2f);
@@ -216,7 +216,7 @@ void HardwareLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButto
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.fillEllipse (kx - 0.4f, ky + 0.8f, 14.8f, 14.8f);
 
-    juce::ColourGradient body (juce::Colour (0xff4d5058), kx + 5.6f, ky + 4.48f, juce::Colour (0xff16171b), kx + 14.0f, ky + 14.0f, true);
+    auto body = radialGradient (juce::Colour (0xff4d5058), { kx + 5.6f, ky + 4.48f }, juce::Colour (0xff16171b), { kx + 14.0f, ky + 14.0f });
     body.addColour (0.6, juce::Colour (0xff2a2c31));
     g.setGradientFill (body);
     g.fillEllipse (kx, ky, 14.0f, 14.0f);
@@ -277,7 +277,7 @@ void HardwareLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const j
 {
     const auto x = (float) area.getX(), y = (float) area.getY(), w = (float) area.getWidth();
 
-    g.setGradientFill (juce::ColourGradient (accentColourA.withAlpha (0.55f), x + 10.0f, y, accentColourB.withAlpha (0.55f), x + w - 10.0f, y, false));
+    g.setGradientFill (linearGradient (accentColourA.withAlpha (0.55f), { x + 10.0f, y }, accentColourB.withAlpha (0.55f), { x + w - 10.0f, y }));
     g.fillRect (x + 10.0f, y + 4.0f, w - 20.0f, 1.5f);
 
     g.setFont (makeBoldFont (13.5f));

@@ -2,6 +2,7 @@
 
 #include "ui/DrawingPrimitives.h"
 #include "ui/Geometry.h"
+#include "ui/Gradients.h"
 
 #include <cmath>
 
@@ -54,7 +55,7 @@ juce::Colour drawButtonFace (juce::Graphics& g,
     const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
 
     const juce::Colour raisedTop (0xff30323a), raisedBottom (0xff191a1e);
-    juce::ColourGradient face (down ? raisedBottom : raisedTop, x, y, down ? raisedTop : raisedBottom, x, y + h, false);
+    auto face = verticalGradient (down ? raisedBottom : raisedTop, down ? raisedTop : raisedBottom, rect);
     face.addColour (0.46, juce::Colour (0xff23252b));
     g.setGradientFill (face);
     g.fillRoundedRectangle (rect, 4.0f);
@@ -75,12 +76,12 @@ juce::Colour drawButtonFace (juce::Graphics& g,
     // The whole light is one layer so that it fades as a unit.
     g.beginTransparencyLayer (lit);
 
-    juce::ColourGradient light (accent.interpolatedWith (juce::Colours::white, 0.18f), x, y, accent.interpolatedWith (juce::Colours::black, 0.22f), x, y + h, false);
+    auto light = verticalGradient (accent.interpolatedWith (juce::Colours::white, 0.18f), accent.interpolatedWith (juce::Colours::black, 0.22f), rect);
     light.addColour (0.52, accent);
     g.setGradientFill (light);
     g.fillRoundedRectangle (rect, 4.0f);
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), x, y + h - 7.0f, juce::Colours::black.withAlpha (0.28f), x, y + h, false));
+    g.setGradientFill (linearGradient (clearBlack, { x, y + h - 7.0f }, juce::Colours::black.withAlpha (0.28f), { x, y + h }));
     g.fillRoundedRectangle ({ x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f) }, 4.0f);
 
     g.setColour (juce::Colours::white.withAlpha (0.55f));
@@ -103,7 +104,7 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce
 
     // Bezel.
     const auto r1 = 0.95f * r;
-    juce::ColourGradient bezel (juce::Colour (0xff0c0d10), cx, cy - 0.24f * r1, juce::Colour (0xff26282e), cx, cy + 0.9f * r1, true);
+    auto bezel = radialGradient (juce::Colour (0xff0c0d10), { cx, cy - 0.24f * r1 }, juce::Colour (0xff26282e), { cx, cy + 0.9f * r1 });
     bezel.addColour (0.7, juce::Colour (0xff17181c));
     g.setGradientFill (bezel);
     g.fillEllipse (circle (cx, cy, r1));
@@ -140,7 +141,7 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce
     g.setColour (juce::Colours::black.withAlpha (0.35f));
     g.fillEllipse (circle (cx, cy + 0.06f * r, r2 + 0.04f * r));
 
-    juce::ColourGradient cap (juce::Colour (0xff3a3d44), cx, cy - 0.4f * r2, juce::Colour (0xff101114), cx, cy + 0.96f * r2, true);
+    auto cap = radialGradient (juce::Colour (0xff3a3d44), { cx, cy - 0.4f * r2 }, juce::Colour (0xff101114), { cx, cy + 0.96f * r2 });
     cap.addColour (0.42, juce::Colour (0xff26282d));
     cap.addColour (0.72, juce::Colour (0xff191a1e));
     g.setGradientFill (cap);
@@ -163,7 +164,7 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce
     const auto r3 = 0.308f * r;
     g.setColour (juce::Colours::black.withAlpha (0.4f));
     g.fillEllipse (circle (cx, cy + 0.03f * r, r3 + 0.025f * r));
-    juce::ColourGradient centre (juce::Colour (0xff33363d), cx, cy - 0.36f * r3, juce::Colour (0xff16171b), cx, cy + r3, true);
+    auto centre = radialGradient (juce::Colour (0xff33363d), { cx, cy - 0.36f * r3 }, juce::Colour (0xff16171b), { cx, cy + r3 });
     centre.addColour (0.7, juce::Colour (0xff202226));
     g.setGradientFill (centre);
     g.fillEllipse (circle (cx, cy, r3));
@@ -172,10 +173,9 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce
 
     // Pointer: a capsule from 0.24r to 0.65r above the centre, turned to the value.
     const auto pw = juce::jmax (0.077f * r, 2.2f);
-    juce::Path pointer;
-    pointer.addRoundedRectangle (cx - pw / 2.0f, cy - 0.65f * r, pw, 0.41f * r, pw / 2.0f);
+    auto pointer = roundedRectPath ({ cx - pw / 2.0f, cy - 0.65f * r, pw, 0.41f * r }, pw / 2.0f);
     pointer.applyTransform (juce::AffineTransform::rotation (a, cx, cy));
-    g.setGradientFill (juce::ColourGradient (colour, polar (cx, cy, 0.65f * r, a), colour.interpolatedWith (juce::Colours::black, 0.7f), polar (cx, cy, 0.24f * r, a), false));
+    g.setGradientFill (linearGradient (colour, polar (cx, cy, 0.65f * r, a), colour.interpolatedWith (juce::Colours::black, 0.7f), polar (cx, cy, 0.24f * r, a)));
     g.fillPath (pointer);
 }
 } // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/KeyboardStrip.h"
 
+#include "ui/Gradients.h"
+
 #include <cmath>
 #include <vector>
 
@@ -67,7 +69,7 @@ namespace
 
         g.saveState();
         g.reduceClipRegion (path);
-        juce::ColourGradient light (colour.withAlpha (0.0f), r.getX(), top, colour, r.getX(), bottom, false);
+        auto light = linearGradient (colour.withAlpha (0.0f), { r.getX(), top }, colour, { r.getX(), bottom });
         if (withMiddleStop)
             light.addColour (0.4, colour.withAlpha (0.85f));
         g.setGradientFill (light);
@@ -137,17 +139,17 @@ juce::Path makeKeyPath (juce::Rectangle<float> rect, float radius)
 void drawWhiteKey (juce::Graphics& g, juce::Rectangle<float> rect, float lit, juce::Colour colour)
 {
     const auto path = makeKeyPath (rect, 2.0f);
-    const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth(), bottom = rect.getBottom();
+    const auto x = rect.getX(), w = rect.getWidth(), bottom = rect.getBottom();
 
     if (lit >= 0.999f)
     {
-        g.setGradientFill (juce::ColourGradient (colour.brighter (0.1f), x, y, colour.darker (0.08f), x, bottom, false));
+        g.setGradientFill (verticalGradient (colour.brighter (0.1f), colour.darker (0.08f), rect));
         g.fillPath (path);
         drawTopLine (g, rect, juce::Colours::white.withAlpha (0.7f), 1.2f);
         return;
     }
 
-    juce::ColourGradient face (juce::Colour (0xffcfd2dc), x, y, juce::Colour (0xff8b8f9e), x, bottom, false);
+    auto face = verticalGradient (juce::Colour (0xffcfd2dc), juce::Colour (0xff8b8f9e), rect);
     face.addColour (0.68, juce::Colour (0xffa9adbb));
     g.setGradientFill (face);
     g.fillPath (path);
@@ -159,7 +161,7 @@ void drawWhiteKey (juce::Graphics& g, juce::Rectangle<float> rect, float lit, ju
 
     g.saveState();
     g.reduceClipRegion (path);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x00000000), x, bottom - 5.0f, juce::Colours::black.withAlpha (0.28f), x, bottom, false));
+    g.setGradientFill (linearGradient (clearBlack, { x, bottom - 5.0f }, juce::Colours::black.withAlpha (0.28f), { x, bottom }));
     g.fillRect (x, bottom - 5.0f, w, 5.0f);
     g.restoreState();
 }
@@ -167,17 +169,16 @@ void drawWhiteKey (juce::Graphics& g, juce::Rectangle<float> rect, float lit, ju
 void drawBlackKey (juce::Graphics& g, juce::Rectangle<float> rect, float lit, juce::Colour colour)
 {
     const auto path = makeKeyPath (rect, 2.0f);
-    const auto x = rect.getX(), y = rect.getY(), bottom = rect.getBottom();
 
     if (lit >= 0.999f)
     {
-        g.setGradientFill (juce::ColourGradient (colour.brighter (0.15f), x, y, colour.darker (0.05f), x, bottom, false));
+        g.setGradientFill (verticalGradient (colour.brighter (0.15f), colour.darker (0.05f), rect));
         g.fillPath (path);
         drawTopLine (g, rect, juce::Colours::white.withAlpha (0.6f), 1.0f);
         return;
     }
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff26282d), x, y, juce::Colour (0xff0c0d10), x, bottom, false));
+    g.setGradientFill (verticalGradient (juce::Colour (0xff26282d), juce::Colour (0xff0c0d10), rect));
     g.fillPath (path);
 
     if (lit > 0.0f)
@@ -211,7 +212,7 @@ void drawKeyboardStrip (juce::Graphics& g,
 {
     const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
 
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0c0d10), x, y, juce::Colour (0xff16171b), x, y + h, false));
+    g.setGradientFill (verticalGradient (juce::Colour (0xff0c0d10), juce::Colour (0xff16171b), rect));
     g.fillRoundedRectangle (rect, 8.0f);
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.drawLine (x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f, 2.0f);

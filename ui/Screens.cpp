@@ -1,6 +1,7 @@
 #include "ui/Screens.h"
 
 #include "ui/Geometry.h"
+#include "ui/Gradients.h"
 #include "ui/Palette.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@ void drawScreen (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour ti
 
     const auto top = tint.withMultipliedBrightness (0.16f).withMultipliedSaturation (1.4f);
     const auto bottom = juce::Colour (0xff06120d).interpolatedWith (tint.withMultipliedBrightness (0.06f), 0.5f);
-    g.setGradientFill (juce::ColourGradient (top, x + w / 2.0f, y, bottom, x + w / 2.0f, y + h, false));
+    g.setGradientFill (linearGradient (top, { x + w / 2.0f, y }, bottom, { x + w / 2.0f, y + h }));
     g.fillRoundedRectangle (rect, 8.0f);
 
     g.setColour (tint.withAlpha (0.05f));
@@ -22,7 +23,7 @@ void drawScreen (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour ti
     // Reflection from the top-left corner to the centre.
     g.saveState();
     g.reduceClipRegion (roundedRectPath (rect, 8.0f));
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.1f), x, y, juce::Colour (0x00ffffff), x + w / 2.0f, y + h / 2.0f, false));
+    g.setGradientFill (linearGradient (juce::Colours::white.withAlpha (0.1f), { x, y }, clearWhite, { x + w / 2.0f, y + h / 2.0f }));
     g.fillRect (rect);
     g.restoreState();
 
