@@ -3,7 +3,7 @@
 juce::String WebUpdateFeedRequest::fetch (const juce::URL& address)
 {
     juce::WebInputStream web (address, false);
-    web.withConnectionTimeout (updateRequestTimeoutMs).withNumRedirectsToFollow (3);
+    web.withConnectionTimeout (timeout).withNumRedirectsToFollow (3);
 
     {
         const juce::ScopedLock sl (lock);
@@ -20,7 +20,7 @@ juce::String WebUpdateFeedRequest::fetch (const juce::URL& address)
         stream = nullptr;
     };
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) updateRequestTimeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeout;
     juce::MemoryOutputStream body;
     auto ok = web.connect (nullptr) && ! web.isError() && web.getStatusCode() / 100 == 2;
 

@@ -18,15 +18,19 @@ public:
 inline constexpr int maxUpdateDocumentBytes = 64 * 1024;
 inline constexpr int updateRequestTimeoutMs = 10000;
 
-// The network: HTTP(S) through the framework's web stream, at most updateRequestTimeoutMs to
-// connect and to finish, a 2xx answer only.
+// The network: HTTP(S) through the framework's web stream, at most the time-out to connect and to
+// finish, a 2xx answer only.
 class WebUpdateFeedRequest : public UpdateFeedRequest
 {
 public:
+    explicit WebUpdateFeedRequest (int timeoutMs = updateRequestTimeoutMs) :
+        timeout (timeoutMs) {}
+
     juce::String fetch (const juce::URL& address) override;
     void cancel() override;
 
 private:
+    const int timeout;
     juce::CriticalSection lock;
     juce::WebInputStream* stream = nullptr; // guarded by lock; set while fetch connects and reads
     bool cancelled = false; // guarded by lock
