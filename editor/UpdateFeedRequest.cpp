@@ -3,7 +3,7 @@
 juce::String WebUpdateFeedRequest::fetch (const juce::URL& address)
 {
     juce::WebInputStream web (address, false);
-    web.withConnectionTimeout (timeout).withNumRedirectsToFollow (3);
+    web.withConnectionTimeout (timeout);
 
     {
         const juce::ScopedLock sl (lock);
