@@ -32,11 +32,13 @@ struct FakeFeed
     juce::StringArray addresses;
 };
 
+// Shares its feed: a request lives as long as its check, which may be longer than the test's
+// own variables.
 class FakeRequest : public UpdateFeedRequest
 {
 public:
-    explicit FakeRequest (FakeFeed& f) :
-        feed (f) {}
+    explicit FakeRequest (std::shared_ptr<FakeFeed> f) :
+        shared (std::move (f)) {}
 
     juce::String fetch (const juce::URL& address) override
     {
@@ -60,14 +62,19 @@ public:
     }
 
 private:
-    FakeFeed& feed;
+    const std::shared_ptr<FakeFeed> shared;
+    FakeFeed& feed = *shared;
     std::atomic<bool> cancelled { false };
 };
 
-void useFakeFeed (FakeFeed& feed)
+std::shared_ptr<FakeFeed> useFakeFeed (const juce::String& text, bool hold = false)
 {
-    getDesktopServices().createUpdateFeedRequest = [&feed]
+    auto feed = std::make_shared<FakeFeed>();
+    feed->text = text;
+    feed->hold = hold;
+    getDesktopServices().createUpdateFeedRequest = [feed]
     { return std::make_unique<FakeRequest> (feed); };
+    return feed;
 }
 
 // Leaves no check of a test running into the next one.
@@ -150,15 +157,13 @@ TEST_F (UpdateBoxes, EachDocumentGivesItsBoxAndItsAddress)
     for (const auto& c : cases)
     {
         FakeDesktop desktop;
-        FakeFeed feed;
-        feed.text = c.document;
-        useFakeFeed (feed);
+        const auto feed = useFakeFeed (c.document);
 
         checkForUpdates (productSlug, productName, productVersion);
         ASSERT_TRUE (pumpUntil ([&]
                                 { return ! desktop.boxes.empty(); }))
             << c.name;
-        EXPECT_EQ (feed.addresses, juce::StringArray (getUpdateFeedUrl())) << c.name;
+        EXPECT_EQ (feed->addresses, juce::StringArray (getUpdateFeedUrl())) << c.name;
 
         const auto& box = desktop.boxes.front();
         EXPECT_EQ (box.options.getTitle(), c.title) << c.name;
@@ -188,9 +193,7 @@ TEST_F (UpdateBoxes, EachDocumentGivesItsBoxAndItsAddress)
 TEST_F (UpdateThreads, TwoQuickChecksGiveTwoBoxes)
 {
     FakeDesktop desktop;
-    FakeFeed feed;
-    feed.text = "{\"scale-vantor\": {\"version\": \"0.4.2\"}}";
-    useFakeFeed (feed);
+    useFakeFeed ("{\"scale-vantor\": {\"version\": \"0.4.2\"}}");
 
     checkForUpdates (productSlug, productName, productVersion);
     checkForUpdates (productSlug, productName, productVersion);
@@ -205,26 +208,22 @@ TEST_F (UpdateThreads, TwoQuickChecksGiveTwoBoxes)
 TEST_F (UpdateThreads, ShuttingDownCancelsChecksInFlightAndShowsNothingMore)
 {
     FakeDesktop desktop;
-    FakeFeed feed;
-    feed.text = "{\"scale-vantor\": {\"version\": \"9.0\"}}";
-    feed.hold = true;
-    useFakeFeed (feed);
+    const juce::String newer = "{\"scale-vantor\": {\"version\": \"9.0\"}}";
+    const auto held = useFakeFeed (newer, true);
 
     checkForUpdates (productSlug, productName, productVersion);
     ASSERT_TRUE (pumpUntil ([&]
-                            { return feed.fetches.load() == 1; }));
+                            { return held->fetches.load() == 1; }));
 
     // A check that has already posted its answer, but whose answer is not yet delivered.
-    FakeFeed quick;
-    quick.text = feed.text;
-    useFakeFeed (quick);
+    useFakeFeed (newer);
     checkForUpdates (productSlug, productName, productVersion);
     while (UpdateChecks::getInstance()->getNumRunning() > 1)
         juce::Thread::yield();
 
     UpdateChecks::deleteInstance(); // what the module's shutdown does
 
-    EXPECT_EQ (feed.cancels.load(), 1);
+    EXPECT_EQ (held->cancels.load(), 1);
     pumpUntil ([]
                { return false; },
                200);
