@@ -48,13 +48,16 @@ juce::Image blurMask (const juce::Image& mask, int radius)
     return blurred;
 }
 
-void drawBlurredMask (juce::Graphics& g, const juce::Image& blurred, juce::Colour colour, juce::Point<int> offset)
+juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour)
 {
     if (! blurred.isValid())
-        return;
+        return {};
 
+    juce::Image layer (juce::Image::ARGB, blurred.getWidth(), blurred.getHeight(), true);
+    juce::Graphics g (layer);
     g.setColour (colour);
-    g.drawImageAt (blurred, offset.x, offset.y, true);
+    g.drawImageAt (blurred, 0, 0, true);
+    return layer;
 }
 
 void drawMaskShadow (juce::Graphics& g, const juce::Image& mask, juce::Colour colour, int radius, juce::Point<int> offset)

@@ -12,9 +12,11 @@ namespace ui
 // image. Null when the mask is narrower or lower than 3 pixels, which that blur cannot take.
 juce::Image blurMask (const juce::Image& mask, int radius);
 
-// A blurred mask filled with colour at offset: the pixels DropShadow::drawForImage gives for the
-// unblurred mask.
-void drawBlurredMask (juce::Graphics& g, const juce::Image& blurred, juce::Colour colour, juce::Point<int> offset);
+// A blurred mask filled with colour on a transparent ARGB image of its size. Drawn with
+// drawImageAt, it gives exactly the pixels that filling colour through the mask gives (that fill's
+// blend onto a clear pixel is its source pixel), without the edge table the renderer builds from
+// the mask's alpha on every such fill, which costs more than the rest of a keyboard's paint.
+juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour);
 
 // juce::DropShadow (colour, radius, offset).drawForImage (g, mask), skipped for a mask narrower or
 // lower than 3 pixels: the framework's blur reads and writes outside such an image.

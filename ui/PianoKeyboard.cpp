@@ -21,11 +21,12 @@ namespace
 } // namespace
 
 //==============================================================================
-// One blurred mask, kept with the place where it is drawn.
+// One glow or shadow, blurred and coloured, kept with the place where it is drawn.
 struct BlurredLayer
 {
     juce::Image image;
     juce::Point<int> origin;
+    juce::Colour colour;
     bool built = false;
 };
 
@@ -284,7 +285,7 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
 
     // Glow or shadow of a set of keys. Uncached, the mask has the widget's size and is blurred
     // now; cached, it covers only the keys and the blur's reach (2 x radius passes), which gives
-    // the same pixels, and is blurred once.
+    // the same pixels, and is blurred and coloured once.
     const auto drawLayer = [&] (KeySet keys, juce::Colour colour, int radius, juce::Point<int> offset, BlurredLayer& slot)
     {
         if (width < 3 || height < 3)
@@ -296,7 +297,7 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
             return;
         }
 
-        if (! slot.built)
+        if (! slot.built || slot.colour != colour)
         {
             juce::Rectangle<float> reach;
             for (int i = 0; i < 12; ++i)
@@ -304,12 +305,17 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
                     reach = reach.getUnion (keyShape (i).getBounds());
 
             const auto area = reach.getSmallestIntegerContainer().expanded (2 * radius + 1).getIntersection (bounds);
-            slot.image = blurMask (renderMask (keys, area), radius);
+            slot.image = makeColouredLayer (blurMask (renderMask (keys, area), radius), colour);
             slot.origin = area.getPosition();
+            slot.colour = colour;
             slot.built = true;
         }
 
-        drawBlurredMask (g, slot.image, colour, slot.origin + offset);
+        if (slot.image.isValid())
+        {
+            g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
+            g.drawImageAt (slot.image, slot.origin.x + offset.x, slot.origin.y + offset.y);
+        }
     };
 
     drawInsetWell (g, bounds.toFloat(), 8.0f);

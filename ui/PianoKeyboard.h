@@ -61,8 +61,8 @@ private:
     std::array<std::unique_ptr<juce::ParameterAttachment>, 12> noteAttachments;
     std::atomic<float>* rootValue = nullptr;
 
-    // Blurred glow and shadow masks of the current size and root (the halo also of the enabled
-    // keys); rebuilt when those change.
+    // The glows and the shadow, blurred and coloured, for the current size and root (the halo also
+    // for the enabled keys); rebuilt when those or a colour change.
     std::unique_ptr<Layers> layers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoKeyboard)

@@ -108,7 +108,7 @@ void SegmentedSelector::paint (juce::Graphics& g)
         const auto labelColour = drawButtonFace (g, face, level, accentColour, false, false);
         g.setColour (labelColour);
         g.setFont (makeFont (12.0f));
-        g.drawText (labels[i], face, juce::Justification::centred, true);
+        drawTextWithFallback (g, labels[i], face, juce::Justification::centred);
     }
 }
 

@@ -1,8 +1,10 @@
+#include "tests/support/FakeMidiDevice.h"
 #include "tests/ui/DisplayTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DrawingPrimitives.h"
 #include "ui/Fonts.h"
 #include "ui/HardwareLookAndFeel.h"
+#include "ui/OutputPanel.h"
 #include "ui/Palette.h"
 #include "ui/PianoKeyboard.h"
 
@@ -69,6 +71,65 @@ void drawKeyboards (juce::Graphics& g, OrvoAudioProcessor& processor, int x, int
         y += 124;
     }
 }
+
+void drawOutputPanels (juce::Graphics& g, int x, int y)
+{
+    struct State
+    {
+        const char* name;
+        juce::AudioProcessor::WrapperType type;
+        const char* output;
+        int note, scale, rest;
+        bool playing;
+        float peak;
+        std::uint32_t history;
+        int height;
+    };
+
+    const State states[] = {
+        { "STANDALONE, PAD, C#3 OF B, -6 DB", juce::AudioProcessor::wrapperType_Standalone, "synth", 61, 1, -1, true, 0.5f, 64, 262 },
+        { "STANDALONE, DEVICE, REST, STOPPED", juce::AudioProcessor::wrapperType_Standalone, "dev-b", -1, 0, 3, false, 0.0f, 9, 262 },
+        { "PLUG-IN, TO DAW, NOTE BELOW STRIP", juce::AudioProcessor::wrapperType_VST3, "", 10, 0, -1, true, 0.0f, 30, 262 },
+        { "PLUG-IN, BELLS, LOUD, 240 HIGH", juce::AudioProcessor::wrapperType_VST3, "synth:bells", 96, 0, -1, true, 1.0f, 5, 240 },
+    };
+
+    const auto devices = []
+    {
+        juce::Array<juce::MidiDeviceInfo> list;
+        list.add ({ "Synth Module", "dev-a" });
+        list.add ({ "Drum Box", "dev-b" });
+        return list;
+    };
+
+    int column = 0;
+    for (const auto& s : states)
+    {
+        auto processor = makeProcessor (s.type);
+        FakeMidiDevices system ({ "dev-a", "dev-b" });
+        system.attachTo (processor->midiOutputPort);
+        processor->setOutput (s.output);
+
+        ui::OutputPanel panel (*processor, devices);
+        panel.setBounds (0, 0, 251, s.height);
+
+        for (std::uint32_t k = 0; k < s.history; ++k)
+            processor->noteHistory[k % 64] = k % 5 == 2 ? (int) (k % 6) + 512 + 256 * (int) (k % 2)
+                                                        : 48 + (int) ((k * 7) % 24) + 256 * (int) ((k / 3) % 2) + 1024 * (int) (20 + (k * 13) % 108);
+        processor->noteHistoryCount = s.history;
+        stageNote (*processor, s.note >= 0 ? s.note : 67, s.scale, 1, 110);
+        processor->soundingNote = s.note;
+        processor->currentRest = s.rest;
+        processor->playing = s.playing;
+        processor->currentBeat = 9.5;
+        processor->outputPeak = s.peak;
+
+        caption (g, s.name, x + column * 281, y);
+        drawComponentAt (g, panel, x + column * 281, y + 16);
+        column = (column + 1) % 2;
+        if (column == 0)
+            y += 314;
+    }
+}
 } // namespace
 
 TEST (Gallery, RendersTheEngineDisplaysInSeveralStates)
@@ -78,11 +139,12 @@ TEST (Gallery, RendersTheEngineDisplaysInSeveralStates)
 
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
 
-    juce::Image sheet (juce::Image::ARGB, 900, 660, true);
+    juce::Image sheet (juce::Image::ARGB, 1060, 660, true);
     {
         juce::Graphics g (sheet);
         ui::drawPanel (g, sheet.getBounds().toFloat(), 16.0f, false);
         drawKeyboards (g, *processor, 20, 20);
+        drawOutputPanels (g, 480, 20);
     }
 
     const juce::File folder (ORVO_GALLERY_DIR);
