@@ -2,26 +2,22 @@
 
 namespace editor
 {
-namespace
+ScaleSectionLayout layoutScaleSection (juce::Rectangle<int> s)
 {
-    ScaleSectionLayout layoutScaleSection (juce::Rectangle<int> s)
-    {
-        ScaleSectionLayout l;
-        l.keyboard = { s.getX() + 12, s.getY() + 30, s.getWidth() - 24, s.getHeight() - 166 };
-        l.rests = { s.getX() + 56, s.getBottom() - 126, s.getWidth() - 178, 26 };
-        l.root = { s.getRight() - 70, s.getBottom() - 126, 58, 26 };
+    ScaleSectionLayout l;
+    l.keyboard = { s.getX() + 12, s.getY() + 30, s.getWidth() - 24, s.getHeight() - 166 };
+    l.rests = { s.getX() + 56, s.getBottom() - 126, s.getWidth() - 178, 26 };
+    l.root = { s.getRight() - 70, s.getBottom() - 126, 58, 26 };
 
-        const auto q = (s.getWidth() - 24) / 4;
-        const auto size = q < 66 ? q - 8 : 58;
-        const auto x0 = s.getX() + 12 + (q - size) / 2;
+    const auto q = (s.getWidth() - 24) / 4;
+    const auto size = q < 66 ? q - 8 : 58;
+    const auto x0 = s.getX() + 12 + (q - size) / 2;
 
-        for (int k = 0; k < 4; ++k)
-            l.knobs[(size_t) k] = { x0 + k * q, s.getBottom() - 88, size, size };
+    for (int k = 0; k < 4; ++k)
+        l.knobs[(size_t) k] = { x0 + k * q, s.getBottom() - 88, size, size };
 
-        return l;
-    }
-} // namespace
-
+    return l;
+}
 MainLayout computeMainLayout (int viewWidth, int viewHeight, bool isStandalone, int numPresets)
 {
     MainLayout l;

@@ -43,6 +43,9 @@ struct MainLayout
     juce::Rectangle<int> routingHelpLink;
 };
 
+// One scale section's keyboard, rest selector, root box and range knobs.
+ScaleSectionLayout layoutScaleSection (juce::Rectangle<int> section);
+
 // The layout of a view of that size; a view smaller than 736 x 590 is laid out as if it were that.
 MainLayout computeMainLayout (int viewWidth, int viewHeight, bool isStandalone, int numPresets);
 

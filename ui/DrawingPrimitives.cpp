@@ -91,29 +91,88 @@ float getLitAmount (const juce::Button& button)
 
 void drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)
 {
+    drawGlowMask (g, makeGlowMask (path, radius), colour);
+}
+
+GlowMask makeGlowMask (const juce::Path& path, int radius)
+{
     const auto ib = path.getBounds().getSmallestIntegerContainer();
     const int width = ib.getWidth() + 2 * radius + 4;
     const int height = ib.getHeight() + 2 * radius + 4;
 
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096)
-        return;
+        return {};
 
     const int pad = radius + 2;
-    const auto originX = (float) (ib.getX() - pad);
-    const auto originY = (float) (ib.getY() - pad);
+    const juce::Point<float> origin ((float) (ib.getX() - pad), (float) (ib.getY() - pad));
 
     juce::Image layer (juce::Image::ARGB, width, height, true);
     {
         juce::Graphics lg (layer);
         lg.setColour (juce::Colours::white);
         if (! path.isEmpty())
-            lg.fillPath (path, juce::AffineTransform::translation (-originX, -originY));
+            lg.fillPath (path, juce::AffineTransform::translation (-origin.x, -origin.y));
     }
 
+    // juce::DropShadow's blur: each row, then each column, averaged over neighbouring triplets
+    // 2 x radius times, with the same rounding.
+    auto mask = layer.convertedToFormat (juce::Image::SingleChannel);
+    mask.duplicateIfShared();
+    {
+        const juce::Image::BitmapData bm (mask, juce::Image::BitmapData::readWrite);
+        auto blurTriplets = [] (juce::uint8* d, int num, int delta)
+        {
+            juce::uint32 last = d[0];
+            d[0] = (juce::uint8) ((d[0] + d[delta] + 1) / 3);
+            d += delta;
+            num -= 2;
+
+            do
+            {
+                const juce::uint32 newLast = d[0];
+                d[0] = (juce::uint8) ((last + d[0] + d[delta] + 1) / 3);
+                d += delta;
+                last = newLast;
+            } while (--num > 0);
+
+            d[0] = (juce::uint8) ((last + d[0] + 1) / 3);
+        };
+
+        const auto repetitions = 2 * radius;
+        for (int y = 0; y < bm.height; ++y)
+            for (int i = 0; i < repetitions; ++i)
+                blurTriplets (bm.data + bm.lineStride * y, bm.width, 1);
+
+        for (int x = 0; x < bm.width; ++x)
+            for (int i = 0; i < repetitions; ++i)
+                blurTriplets (bm.data + x, bm.height, bm.lineStride);
+    }
+
+    return { mask, origin };
+}
+
+void drawGlowMask (juce::Graphics& g, const GlowMask& mask, juce::Colour colour)
+{
+    if (! mask.image.isValid())
+        return;
+
     g.saveState();
-    g.addTransform (juce::AffineTransform::translation (originX, originY));
-    juce::DropShadow (colour, radius, {}).drawForImage (g, layer);
+    g.addTransform (juce::AffineTransform::translation (mask.origin.x, mask.origin.y));
+    g.setColour (colour);
+    g.drawImageAt (mask.image, 0, 0, true);
     g.restoreState();
+}
+
+void GlowCache::draw (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)
+{
+    if (radius != cachedRadius || path != cachedPath)
+    {
+        mask = makeGlowMask (path, radius);
+        cachedPath = path;
+        cachedRadius = radius;
+    }
+
+    drawGlowMask (g, mask, colour);
 }
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> rect, float cornerRadius, bool isSection)

@@ -14,6 +14,32 @@ float getLitAmount (const juce::Button& button);
 // offscreen layer would be larger than 4096 pixels either way.
 void drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius);
 
+// The blurred shape behind drawGlow, in one channel, with the position of its top-left corner.
+// The image is invalid when the glow is skipped.
+struct GlowMask
+{
+    juce::Image image;
+    juce::Point<float> origin;
+};
+
+GlowMask makeGlowMask (const juce::Path& path, int radius);
+
+// Paints a mask in colour (its alpha scales the whole halo): drawGlow's pixels.
+void drawGlowMask (juce::Graphics& g, const GlowMask& mask, juce::Colour colour);
+
+// drawGlow for a shape that is painted again and again: the blur is redone only when the path or
+// the radius changes, the colour is applied at every paint. Message thread.
+class GlowCache
+{
+public:
+    void draw (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius);
+
+private:
+    juce::Path cachedPath;
+    int cachedRadius = -1;
+    GlowMask mask;
+};
+
 // The brushed-metal main panel (isSection false) or a section plate (true).
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> rect, float cornerRadius, bool isSection);
 

@@ -17,4 +17,14 @@ inline juce::Font makeBoldFont (float height)
 {
     return makeFont (height).boldened();
 }
+
+// Whether font has a glyph of its own for c (blanks always count). A character the typeface
+// lacks is drawn as the typeface's empty box.
+bool hasGlyphFor (const juce::Font& font, juce::juce_wchar c);
+
+// One line of text in g's current font and colour, as juce::Graphics::drawText (area, justification,
+// ellipsis when too long), except that characters the font lacks are taken from the first installed
+// typeface of the same size and style that has them. JUCE 8 falls back this way by itself; JUCE 7
+// draws boxes (the interface font has no loop or two-way arrows, which the morph mode keys show).
+void drawTextWithFallback (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification);
 } // namespace ui

@@ -17,4 +17,19 @@ inline juce::Path roundedRectPath (juce::Rectangle<float> rect, float corner)
     p.addRoundedRectangle (rect, corner);
     return p;
 }
+
+// The index of the segment of a row of count segments, each size long, under a position along
+// the row: truncated toward zero and clamped to the row, also for positions past either end or a
+// row of no size.
+inline int segmentIndex (float position, float size, int count)
+{
+    if (count <= 0 || ! (size > 0.0f))
+        return 0;
+
+    const auto index = position / size;
+    if (! (index > 0.0f))
+        return 0;
+
+    return index >= (float) (count - 1) ? count - 1 : (int) index;
+}
 } // namespace ui

@@ -1,0 +1,75 @@
+#include "tests/ui/ControlTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/DrawingPrimitives.h"
+#include "ui/Geometry.h"
+#include "ui/Palette.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The glow as the framework's drop shadow draws it: the shape filled white into a padded layer,
+// blurred by juce::DropShadow.
+void referenceGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)
+{
+    const auto ib = path.getBounds().getSmallestIntegerContainer();
+    const int pad = radius + 2;
+    juce::Image layer (juce::Image::ARGB, ib.getWidth() + 2 * pad, ib.getHeight() + 2 * pad, true);
+    {
+        juce::Graphics lg (layer);
+        lg.setColour (juce::Colours::white);
+        lg.fillPath (path, juce::AffineTransform::translation ((float) (pad - ib.getX()), (float) (pad - ib.getY())));
+    }
+    g.saveState();
+    g.addTransform (juce::AffineTransform::translation ((float) (ib.getX() - pad), (float) (ib.getY() - pad)));
+    juce::DropShadow (colour, radius, {}).drawForImage (g, layer);
+    g.restoreState();
+}
+} // namespace
+
+TEST (GlowCache, PaintsTheDropShadowsPixelsAndKeepsThemAcrossColoursAndMoves)
+{
+    const auto key = ui::roundedRectPath ({ 13.5f, 9.25f, 90.0f, 20.0f }, 4.0f);
+    const auto thumb = ui::roundedRectPath ({ 60.5f, 1.0f, 3.0f, 42.0f }, 2.0f);
+
+    ui::GlowCache cache;
+    struct Paint
+    {
+        const juce::Path* path;
+        juce::Colour colour;
+        int radius;
+    };
+    // The same shape in fading colours, then a new radius, then a new shape: each paint must look
+    // as the uncached glow would.
+    const Paint paints[] = {
+        { &key, ui::morphColour.withAlpha (0.45f), 11 },
+        { &key, ui::morphColour.withAlpha (0.18f), 11 },
+        { &key, ui::ledColour.withAlpha (0.5f), 11 },
+        { &key, ui::ledColour.withAlpha (0.5f), 5 },
+        { &thumb, ui::morphColour.withAlpha (0.7f), 8 },
+        { &key, ui::morphColour.withAlpha (0.3f), 11 },
+    };
+
+    for (const auto& p : paints)
+    {
+        const auto cached = uitest::render (140, 60, [&] (juce::Graphics& g)
+                                            { cache.draw (g, *p.path, p.colour, p.radius); });
+        const auto plain = uitest::render (140, 60, [&] (juce::Graphics& g)
+                                           { ui::drawGlow (g, *p.path, p.colour, p.radius); });
+        const auto reference = uitest::render (140, 60, [&] (juce::Graphics& g)
+                                               { referenceGlow (g, *p.path, p.colour, p.radius); });
+
+        EXPECT_LE (uitest::maxChannelDifference (cached, plain), 1);
+        EXPECT_EQ (uitest::maxChannelDifference (plain, reference), 0);
+        EXPECT_FALSE (uitest::isBlank (cached));
+    }
+}
+
+TEST (GlowCache, SkipsAGlowTooLargeToRender)
+{
+    ui::GlowCache cache;
+    const auto wide = ui::roundedRectPath ({ 0.0f, 0.0f, 4000.0f, 20.0f }, 4.0f);
+    const auto image = uitest::render (50, 50, [&] (juce::Graphics& g)
+                                       { cache.draw (g, wide, juce::Colours::white, 60); });
+    EXPECT_TRUE (uitest::isBlank (image));
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Glows and shadows drawn from shape masks, as juce::DropShadow draws them, with the blurred mask
+// kept apart so that a glow that does not change can be drawn again without blurring it again.
+// Message thread; nothing is kept between calls.
+namespace ui
+{
+// The mask's alpha blurred exactly as juce::DropShadow blurs it (2 x radius passes of a three-pixel
+// average along the rows, then along the columns, zero beyond the edges), as a single-channel
+// image. Null when the mask is narrower or lower than 3 pixels, which that blur cannot take.
+juce::Image blurMask (const juce::Image& mask, int radius);
+
+// A blurred mask filled with colour on a transparent ARGB image of its size. Drawn with
+// drawImageAt, it gives exactly the pixels that filling colour through the mask gives (that fill's
+// blend onto a clear pixel is its source pixel), without the edge table the renderer builds from
+// the mask's alpha on every such fill, which costs more than the rest of a keyboard's paint.
+juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour);
+
+// juce::DropShadow (colour, radius, offset).drawForImage (g, mask), skipped for a mask narrower or
+// lower than 3 pixels: the framework's blur reads and writes outside such an image.
+void drawMaskShadow (juce::Graphics& g, const juce::Image& mask, juce::Colour colour, int radius, juce::Point<int> offset);
+} // namespace ui

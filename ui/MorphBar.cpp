@@ -1,0 +1,196 @@
+#include "ui/MorphBar.h"
+
+#include "ui/Fonts.h"
+#include "ui/Geometry.h"
+#include "ui/Gradients.h"
+#include "ui/Palette.h"
+
+namespace ui
+{
+namespace
+{
+    // White text over two dark copies below it, as if pressed into the bar.
+    void drawEmbossedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
+    {
+        const auto r = area.toNearestInt();
+        g.setColour (juce::Colours::black.withAlpha (0.55f));
+        g.drawText (text, r.translated (0, 2), justification, true);
+        g.setColour (juce::Colours::black.withAlpha (0.85f));
+        g.drawText (text, r.translated (0, 1), justification, true);
+        g.setColour (juce::Colours::white);
+        g.drawText (text, r, justification, true);
+    }
+} // namespace
+
+MorphBar::MorphBar (OrvoAudioProcessor& p) :
+    processor (&p),
+    autoSweep (p.parameters.getRawParameterValue ("autoSweep")),
+    positionAttachment (
+        *p.parameters.getParameter ("morphPos"),
+        [this] (float value)
+        {
+            position = value;
+            repaint();
+        },
+        nullptr)
+{
+    positionAttachment.sendInitialUpdate();
+}
+
+MorphBar::~MorphBar()
+{
+    // A window closed in the middle of a drag must not leave the host's gesture open.
+    if (dragging && ! seeking)
+        positionAttachment.endGesture();
+}
+
+bool MorphBar::isSweeping() const
+{
+    return autoSweep != nullptr && autoSweep->load() > 0.5f;
+}
+
+float MorphBar::positionFromX (float x) const
+{
+    const auto value = x * 100.0f / (float) getWidth();
+    // Also catches the NaN of a bar of no width.
+    if (! (value >= 0.0f))
+        return 0.0f;
+    return juce::jmin (100.0f, value);
+}
+
+void MorphBar::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+    {
+        showControllerMenu();
+        return;
+    }
+
+    dragging = true;
+    seeking = isSweeping();
+    const auto v = positionFromX (e.position.x);
+
+    if (seeking)
+    {
+        processor->sweepSeekRequest.exchange (v);
+    }
+    else
+    {
+        positionAttachment.beginGesture();
+        positionAttachment.setValueAsPartOfGesture (v);
+    }
+}
+
+void MorphBar::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! dragging)
+        return;
+
+    // The mode chosen at the press holds for the whole drag.
+    const auto v = positionFromX (e.position.x);
+    if (seeking)
+        processor->sweepSeekRequest.exchange (v);
+    else
+        positionAttachment.setValueAsPartOfGesture (v);
+}
+
+void MorphBar::mouseUp (const juce::MouseEvent&)
+{
+    if (dragging && ! seeking)
+        positionAttachment.endGesture();
+
+    dragging = false;
+    seeking = false;
+}
+
+juce::PopupMenu MorphBar::createControllerMenu() const
+{
+    const auto learned = processor->morphCC.load();
+    const auto armed = processor->ccLearnArmed.load();
+
+    juce::PopupMenu menu;
+    if (armed)
+    {
+        menu.addItem (1, "Waiting for a CC... (move a knob on your controller)", false, false);
+    }
+    else
+    {
+        auto* p = processor;
+        menu.addItem ("Learn MIDI CC", [p]
+                      { p->ccLearnArmed.exchange (true); });
+    }
+
+    if (learned >= 0)
+    {
+        auto* p = processor;
+        menu.addItem ("Forget CC " + juce::String (learned), [p]
+                      { p->morphCC.exchange (-1); });
+    }
+
+    return menu;
+}
+
+void MorphBar::showControllerMenu()
+{
+    // The items' actions do the work when chosen; there is nothing to do on completion.
+    createControllerMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this));
+}
+
+void MorphBar::paint (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto shown = isSweeping() ? (float) processor->morphDisplay.load() : position;
+    const auto pos = juce::jlimit (0.0f, 100.0f, shown);
+
+    drawInsetWell (g, { 0.0f, 0.0f, w, h }, 8.0f);
+
+    const auto fillX = w * pos / 100.0f;
+    const auto outline = roundedRectPath ({ 0.0f, 0.0f, w, h }, 8.0f);
+
+    if (fillX > 1.5f)
+    {
+        g.saveState();
+        g.reduceClipRegion (outline);
+        const juce::Rectangle<float> fill (0.0f, 0.0f, fillX, h);
+        g.setGradientFill (linearGradient (accentColourA, { 0.0f, 0.0f }, accentColourB, { fillX, 0.0f }));
+        g.fillRect (fill);
+
+        auto gloss = linearGradient (juce::Colours::white.withAlpha (0.35f), { 0.0f, 0.0f }, juce::Colours::black.withAlpha (0.25f), { 0.0f, h });
+        gloss.addColour (0.45, clearWhite);
+        g.setGradientFill (gloss);
+        g.fillRect (fill);
+        g.restoreState();
+    }
+
+    // The thumb stays whole inside the bar at both ends.
+    const auto tx = fillX < 2.0f ? 2.0f : juce::jmin (w - 2.0f, fillX);
+    const juce::Rectangle<float> thumb (tx - 1.5f, 1.0f, 3.0f, h - 2.0f);
+    g.saveState();
+    g.reduceClipRegion (outline);
+    const auto thumbPath = roundedRectPath (thumb, 2.0f);
+    thumbGlow.draw (g, thumbPath, morphColour.withAlpha (0.7f), 8);
+
+    auto thumbFill = linearGradient (morphColour.interpolatedWith (juce::Colours::white, 0.12f),
+                                     { tx - 1.5f, 1.0f },
+                                     morphColour.interpolatedWith (juce::Colours::black, 0.34f),
+                                     { tx - 1.5f, h - 1.0f });
+    thumbFill.addColour (0.55, morphColour);
+    g.setGradientFill (thumbFill);
+    g.fillPath (thumbPath);
+
+    if (fillX > 4.0f && fillX < w - 4.0f)
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.45f));
+        g.drawRoundedRectangle ({ tx - 2.0f, 0.5f, 4.0f, juce::jmax (h - 1.0f, 0.0f) }, 2.0f, 1.0f);
+    }
+    g.restoreState();
+
+    g.setFont (makeBoldFont (17.0f));
+    drawEmbossedText (g, juce::String ((double) pos, 1) + "%", { 0.0f, 0.0f, w, h }, juce::Justification::centred);
+
+    g.setFont (makeBoldFont (20.0f));
+    const juce::Rectangle<float> ends (10.0f, 0.0f, juce::jmax (w - 20.0f, 0.0f), juce::jmax (h, 0.0f));
+    drawEmbossedText (g, "A", ends, juce::Justification::centredLeft);
+    drawEmbossedText (g, "B", ends, juce::Justification::centredRight);
+}
+} // namespace ui

@@ -1,0 +1,409 @@
+#include "ui/PianoKeyboard.h"
+
+#include "engine/OrvoAudioProcessor.h"
+#include "engine/Parameters.h"
+#include "ui/BlurredMask.h"
+#include "ui/DrawingPrimitives.h"
+#include "ui/Fonts.h"
+#include "ui/Gradients.h"
+#include "ui/KeyboardStrip.h"
+#include "ui/Palette.h"
+
+namespace ui
+{
+namespace
+{
+    constexpr std::array<bool, 12> blackKeyPattern { false, true, false, true, false, false, true, false, true, false, true, false };
+
+    constexpr int haloWideRadius = 20, haloNarrowRadius = 9, glowRadius = 18, shadowRadius = 3;
+
+    using KeySet = juce::uint32; // bit i set: key i is in the mask
+} // namespace
+
+//==============================================================================
+// One glow or shadow, blurred and coloured, kept with the place where it is drawn.
+struct BlurredLayer
+{
+    juce::Image image;
+    juce::Point<int> origin;
+    juce::Colour colour;
+    bool built = false;
+};
+
+struct PianoKeyboard::Layers
+{
+    int width = -1, height = -1, root = -1;
+    KeySet haloKeys = 0;
+    BlurredLayer haloWide, haloNarrow, blackShadow;
+    std::array<BlurredLayer, 12> glows;
+};
+
+//==============================================================================
+PianoKeyboard::PianoKeyboard (OrvoAudioProcessor& p, char letter, int scale, juce::Colour accent) :
+    processor (&p),
+    scaleIndex (scale),
+    accentColour (accent),
+    layers (std::make_unique<Layers>())
+{
+    for (size_t i = 0; i < 12; ++i)
+    {
+        const auto id = juce::String::charToString ((juce::juce_wchar) letter) + "Note" + juce::String ((int) i);
+
+        if (auto* parameter = p.parameters.getParameter (id))
+        {
+            noteAttachments[i] = std::make_unique<juce::ParameterAttachment> (
+                *parameter,
+                [this, i] (float value)
+                {
+                    noteEnabled[i] = value > 0.5f;
+                    repaint();
+                },
+                nullptr);
+            noteAttachments[i]->sendInitialUpdate();
+        }
+    }
+
+    rootValue = p.parameters.getRawParameterValue (juce::String::charToString ((juce::juce_wchar) letter) + "Root");
+}
+
+PianoKeyboard::~PianoKeyboard()
+{
+    for (auto& attachment : noteAttachments)
+        attachment.reset();
+}
+
+//==============================================================================
+int PianoKeyboard::getRoot() const
+{
+    const auto root = rootValue != nullptr ? (int) rootValue->load() : 0;
+    return ((root % 12) + 12) % 12;
+}
+
+PianoKeyboard::KeyPlace PianoKeyboard::getKeyPlace (int key) const
+{
+    const auto root = getRoot();
+    int whites = 0;
+
+    for (int i = 0; i < key; ++i)
+        if (! blackKeyPattern[(size_t) ((root + i) % 12)])
+            ++whites;
+
+    return { blackKeyPattern[(size_t) ((root + key) % 12)], whites };
+}
+
+juce::Rectangle<float> PianoKeyboard::whiteKeyBounds (int whiteIndex) const
+{
+    const auto w = (float) juce::jmax (getWidth() - 10, 0), h = (float) juce::jmax (getHeight() - 10, 0);
+    const auto kw = w / 7.0f;
+    return { (float) whiteIndex * kw + 5.0f, 5.0f, kw, h };
+}
+
+juce::Rectangle<float> PianoKeyboard::whiteKeyFaceBounds (int whiteIndex) const
+{
+    const auto w = (float) juce::jmax (getWidth() - 10, 0), h = (float) juce::jmax (getHeight() - 10, 0);
+    const auto kw = w / 7.0f;
+    return { (float) whiteIndex * kw + 6.0f, 6.0f, juce::jmax (kw - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f) };
+}
+
+juce::Rectangle<float> PianoKeyboard::blackKeyBounds (int whitesBefore) const
+{
+    const auto w = (float) juce::jmax (getWidth() - 10, 0), h = (float) juce::jmax (getHeight() - 10, 0);
+    const auto kw = w / 7.0f;
+    const auto bw = kw * 0.62f;
+    const auto border = (float) whitesBefore * kw;
+    // Pushed against the ends when the octave starts or ends on a black key.
+    const auto cx = bw / 2.0f > border ? bw / 2.0f : juce::jmin (w - bw / 2.0f, border);
+    return { cx + 5.0f - bw / 2.0f, 5.0f, bw, h * 0.6f };
+}
+
+int PianoKeyboard::keyAt (juce::Point<float> position) const
+{
+    const auto x = position.x, y = position.y;
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto place = getKeyPlace (i);
+        if (! place.isBlack)
+            continue;
+
+        const auto r = blackKeyBounds (place.number);
+        if (x >= r.getX() && y >= 5.0f && x < r.getRight() && y < r.getBottom())
+            return i;
+    }
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto place = getKeyPlace (i);
+        if (place.isBlack)
+            continue;
+
+        const auto r = whiteKeyBounds (place.number);
+        if (x >= r.getX() && y >= 5.0f && x < r.getRight() && y < r.getBottom())
+            return i;
+    }
+
+    return -1;
+}
+
+void PianoKeyboard::mouseDown (const juce::MouseEvent& event)
+{
+    const auto key = keyAt (event.position);
+
+    if (key >= 0 && noteAttachments[(size_t) key] != nullptr)
+        noteAttachments[(size_t) key]->setValueAsCompleteGesture (noteEnabled[(size_t) key] ? 0.0f : 1.0f);
+}
+
+//==============================================================================
+juce::Path PianoKeyboard::keyShape (int key) const
+{
+    const auto place = getKeyPlace (key);
+    return place.isBlack ? makeKeyPath (blackKeyBounds (place.number), 3.0f)
+                         : makeKeyPath (whiteKeyFaceBounds (place.number), 4.0f);
+}
+
+void PianoKeyboard::drawKey (juce::Graphics& g, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite) const
+{
+    const auto k = pressed ? 0.96f : 1.0f;
+    const auto shade = [k] (juce::Colour c)
+    { return c.withMultipliedBrightness (k); };
+    const auto x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+    const auto path = makeKeyPath (r, radius);
+
+    juce::ColourGradient face;
+    if (enabled)
+    {
+        face = verticalGradient (shade (accentColour.interpolatedWith (juce::Colours::white, 0.06f)),
+                                 shade (accentColour.interpolatedWith (juce::Colours::black, 0.12f)),
+                                 r);
+        face.addColour (0.5, shade (accentColour));
+    }
+    else if (isWhite)
+    {
+        face = verticalGradient (shade (juce::Colour (0xff2a2c32)), shade (juce::Colour (0xff131418)), r);
+        face.addColour (0.7, shade (juce::Colour (0xff1c1d22)));
+    }
+    else
+    {
+        face = verticalGradient (shade (juce::Colour (0xff1c1d22)), shade (juce::Colour (0xff050506)), r);
+        face.addColour (0.7, shade (juce::Colour (0xff0a0b0d)));
+    }
+    g.setGradientFill (face);
+    g.fillPath (path);
+
+    g.saveState();
+    g.reduceClipRegion (path);
+
+    if (! pressed)
+    {
+        g.setColour (juce::Colours::white.withAlpha (enabled ? 0.7f : (isWhite ? 0.08f : 0.1f)));
+        g.drawLine (x + 2.0f, y + 1.0f, x + w - 2.0f, y + 1.0f, enabled ? 1.4f : 1.0f);
+    }
+    else
+    {
+        auto sink = verticalGradient (shade (clearBlack), shade (juce::Colours::black.withAlpha (0.32f)), r);
+        sink.addColour (0.35, shade (juce::Colours::black.withAlpha (0.1f)));
+        g.setGradientFill (sink);
+        g.fillPath (path);
+
+        const auto sideShade = shade (juce::Colours::black.withAlpha (0.35f));
+        g.setGradientFill (linearGradient (sideShade, { x, y }, shade (clearBlack), { x + 3.0f, y }));
+        g.fillRect (x, y, 3.0f, h);
+        g.setGradientFill (linearGradient (shade (clearBlack), { x + w - 3.0f, y }, sideShade, { x + w, y }));
+        g.fillRect (x + w - 3.0f, y, 3.0f, h);
+
+        g.setColour (shade (juce::Colours::white.withAlpha (enabled ? 0.5f : 0.1f)));
+        g.drawLine (x + 2.0f, y + 1.0f, x + w - 2.0f, y + 1.0f, 1.0f);
+    }
+
+    if (! enabled)
+    {
+        // A dark lip at the bottom of a switched-off key.
+        const auto lip = juce::jmin (h * 0.16f, 10.0f);
+        const juce::Rectangle<float> lipArea (x, y + h - lip, w, lip);
+        g.setGradientFill (verticalGradient (shade (clearBlack), shade (juce::Colours::black.withAlpha (0.5f)), lipArea));
+        g.fillRect (lipArea);
+    }
+
+    g.restoreState();
+}
+
+void PianoKeyboard::drawKeyLight (juce::Graphics& g, juce::Rectangle<float> r, float radius, int velocity) const
+{
+    const auto level = juce::jmax ((float) velocity / 127.0f, 0.18f);
+    const auto top = r.getBottom() - r.getHeight() * level;
+
+    g.saveState();
+    g.reduceClipRegion (makeKeyPath (r, radius));
+    const juce::Rectangle<float> light (r.getX(), top, r.getWidth(), r.getHeight() * level);
+    g.setGradientFill (verticalGradient (playColour.withAlpha (0.0f), playColour.withAlpha (0.55f), light));
+    g.fillRect (light);
+    g.restoreState();
+}
+
+//==============================================================================
+void PianoKeyboard::paint (juce::Graphics& g)
+{
+    paintKeyboard (g, true);
+}
+
+void PianoKeyboard::paintWithoutCache (juce::Graphics& g)
+{
+    paintKeyboard (g, false);
+}
+
+void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
+{
+    // Four separate atomics: a paint may mix two notes, which the next repaint corrects.
+    const auto lit = processor->soundingNote.load() >= 0 && processor->lastNoteScale.load() == scaleIndex;
+    const auto litKey = processor->lastPitchClass.load();
+    const auto velocity = processor->lastVelocity.load();
+    const auto root = getRoot();
+    const auto width = getWidth(), height = getHeight();
+    const auto bounds = getLocalBounds();
+
+    auto& cache = *layers;
+    if (useCache && (cache.width != width || cache.height != height || cache.root != root))
+    {
+        cache = Layers();
+        cache.width = width;
+        cache.height = height;
+        cache.root = root;
+    }
+
+    // The keys in the set filled white on a transparent image of the area.
+    const auto renderMask = [this] (KeySet keys, juce::Rectangle<int> area)
+    {
+        juce::Image mask (juce::Image::ARGB, juce::jmax (area.getWidth(), 1), juce::jmax (area.getHeight(), 1), true);
+        juce::Graphics mg (mask);
+        mg.setOrigin (-area.getPosition());
+        mg.setColour (juce::Colours::white);
+        for (int i = 0; i < 12; ++i)
+            if ((keys >> i) & 1u)
+                mg.fillPath (keyShape (i));
+        return mask;
+    };
+
+    // Glow or shadow of a set of keys. Uncached, the mask has the widget's size and is blurred
+    // now; cached, it covers only the keys and the blur's reach (2 x radius passes), which gives
+    // the same pixels, and is blurred and coloured once.
+    const auto drawLayer = [&] (KeySet keys, juce::Colour colour, int radius, juce::Point<int> offset, BlurredLayer& slot)
+    {
+        if (width < 3 || height < 3)
+            return;
+
+        if (! useCache)
+        {
+            drawMaskShadow (g, renderMask (keys, bounds), colour, radius, offset);
+            return;
+        }
+
+        if (! slot.built || slot.colour != colour)
+        {
+            juce::Rectangle<float> reach;
+            for (int i = 0; i < 12; ++i)
+                if ((keys >> i) & 1u)
+                    reach = reach.getUnion (keyShape (i).getBounds());
+
+            const auto area = reach.getSmallestIntegerContainer().expanded (2 * radius + 1).getIntersection (bounds);
+            slot.image = makeColouredLayer (blurMask (renderMask (keys, area), radius), colour);
+            slot.origin = area.getPosition();
+            slot.colour = colour;
+            slot.built = true;
+        }
+
+        if (slot.image.isValid())
+        {
+            g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
+            g.drawImageAt (slot.image, slot.origin.x + offset.x, slot.origin.y + offset.y);
+        }
+    };
+
+    drawInsetWell (g, bounds.toFloat(), 8.0f);
+
+    KeySet enabledKeys = 0, blackKeys = 0;
+    for (int i = 0; i < 12; ++i)
+    {
+        enabledKeys |= noteEnabled[(size_t) i] ? (1u << i) : 0u;
+        blackKeys |= getKeyPlace (i).isBlack ? (1u << i) : 0u;
+    }
+
+    // The accent halo around every enabled key.
+    if (width > 0 && height > 0 && enabledKeys != 0)
+    {
+        if (useCache && cache.haloKeys != enabledKeys)
+        {
+            cache.haloKeys = enabledKeys;
+            cache.haloWide = {};
+            cache.haloNarrow = {};
+        }
+
+        drawLayer (enabledKeys, accentColour.withAlpha (0.28f), haloWideRadius, {}, cache.haloWide);
+        drawLayer (enabledKeys, accentColour.withAlpha (0.55f), haloNarrowRadius, {}, cache.haloNarrow);
+    }
+
+    const auto isLitKey = [lit, litKey] (int i)
+    { return lit && i == litKey; };
+    const auto glowSlot = [&cache, litKey]() -> BlurredLayer&
+    { return cache.glows[(size_t) juce::jlimit (0, 11, litKey)]; };
+
+    // White keys; the glow of a lit one lies under the black keys.
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto place = getKeyPlace (i);
+        if (place.isBlack)
+            continue;
+
+        const auto r = whiteKeyFaceBounds (place.number);
+        const auto pressed = isLitKey (i);
+
+        if (pressed)
+            drawLayer (1u << i, playColour.withAlpha (0.85f), glowRadius, {}, glowSlot());
+
+        drawKey (g, r, 4.0f, noteEnabled[(size_t) i], pressed, true);
+
+        if (pressed)
+            drawKeyLight (g, r, 4.0f, velocity);
+
+        g.setFont (makeFont (14.0f));
+        g.setColour (pressed || noteEnabled[(size_t) i] ? juce::Colours::black.withAlpha (0.72f) : juce::Colour (0xff7a7f90));
+        g.drawText (noteNames[(root + i) % 12],
+                    juce::Rectangle<int> (juce::roundToInt (r.getX()), juce::roundToInt (r.getBottom() - 18.0f), juce::roundToInt (r.getWidth()), 18),
+                    juce::Justification::centred,
+                    true);
+    }
+
+    const auto w = (float) juce::jmax (width - 10, 0), h = (float) juce::jmax (height - 10, 0);
+    const auto kw = w / 7.0f;
+    for (int j = 1; j <= 6; ++j)
+    {
+        const auto x = (float) j * kw + 5.0f;
+        g.setColour (juce::Colours::black.withAlpha (0.5f));
+        g.drawLine (x - 0.6f, 5.0f, x - 0.6f, h + 5.0f, 1.8f);
+        g.setColour (juce::Colours::white.withAlpha (0.06f));
+        g.drawLine (x + 0.8f, 5.0f, x + 0.8f, h + 5.0f, 1.0f);
+    }
+
+    drawLayer (blackKeys, juce::Colours::black.withAlpha (0.8f), shadowRadius, { 0, 2 }, cache.blackShadow);
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto place = getKeyPlace (i);
+        if (! place.isBlack)
+            continue;
+
+        const auto r = blackKeyBounds (place.number);
+        drawKey (g, r, 3.0f, noteEnabled[(size_t) i], isLitKey (i), false);
+        if (isLitKey (i))
+            drawKeyLight (g, r, 3.0f, velocity);
+    }
+
+    // A lit black key glows over its white neighbours, then is drawn again on top of its glow.
+    if (lit && litKey >= 0 && litKey < 12 && width > 0 && getKeyPlace (litKey).isBlack)
+    {
+        const auto r = blackKeyBounds (getKeyPlace (litKey).number);
+        drawLayer (1u << litKey, playColour.withAlpha (0.85f), glowRadius, {}, glowSlot());
+        drawKey (g, r, 3.0f, noteEnabled[(size_t) litKey], true, false);
+        drawKeyLight (g, r, 3.0f, velocity);
+    }
+}
+} // namespace ui

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class OrvoAudioProcessor;
+
+namespace ui
+{
+// One scale's twelve note toggles as a one-octave piano keyboard that starts at the scale's root.
+// Key i is the parameter letter + "Note" + i, the pitch i semitones above the root; a click toggles
+// it. The key of the note the generator holds for this scale is drawn pressed, with a green glow
+// and a light as high as its velocity. Message thread only; the owner repaints it.
+class PianoKeyboard : public juce::Component
+{
+public:
+    PianoKeyboard (OrvoAudioProcessor& processor, char letter, int scaleIndex, juce::Colour accentColour);
+    ~PianoKeyboard() override;
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void paint (juce::Graphics& g) override;
+
+    // The same picture with every glow and shadow blurred afresh, as the cached layers must give it.
+    void paintWithoutCache (juce::Graphics& g);
+
+    // The root's pitch class, read from the parameter at every call.
+    int getRoot() const;
+    bool isNoteEnabled (int key) const { return key >= 0 && key < 12 && noteEnabled[(size_t) key]; }
+
+    // Where key i (0..11) lies for the current root and size: white or black, and its rectangle
+    // (a white key's hit area; the drawn face is whiteKeyFaceBounds of the same number).
+    struct KeyPlace
+    {
+        bool isBlack = false;
+        int number = 0; // white keys: 0..6 from the left; black keys: the white keys before it
+    };
+    KeyPlace getKeyPlace (int key) const;
+    juce::Rectangle<float> whiteKeyBounds (int whiteIndex) const;
+    juce::Rectangle<float> whiteKeyFaceBounds (int whiteIndex) const;
+    juce::Rectangle<float> blackKeyBounds (int whitesBefore) const;
+
+    // The key under a position, black keys first; -1 in the margins and outside every key.
+    int keyAt (juce::Point<float> position) const;
+
+private:
+    struct Layers;
+    struct Frame;
+
+    void paintKeyboard (juce::Graphics& g, bool useCache);
+    void drawKey (juce::Graphics& g, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite) const;
+    void drawKeyLight (juce::Graphics& g, juce::Rectangle<float> r, float radius, int velocity) const;
+    juce::Path keyShape (int key) const;
+
+    OrvoAudioProcessor* processor;
+    int scaleIndex;
+    juce::Colour accentColour;
+    std::array<bool, 12> noteEnabled {};
+    std::array<std::unique_ptr<juce::ParameterAttachment>, 12> noteAttachments;
+    std::atomic<float>* rootValue = nullptr;
+
+    // The glows and the shadow, blurred and coloured, for the current size and root (the halo also
+    // for the enabled keys); rebuilt when those or a colour change.
+    std::unique_ptr<Layers> layers;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoKeyboard)
+};
+} // namespace ui
