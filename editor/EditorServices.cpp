@@ -1,12 +1,10 @@
 #include "editor/OrvoAudioProcessorEditor.h"
 
+#include "editor/MainMenu.h"
+#include "editor/PresetChooser.h"
+#include "editor/PresetFiles.h"
+#include "editor/UpdateCheck.h"
 #include "engine/FactoryPresets.h"
-
-namespace
-{
-// The maker's site, home of the product pages.
-const char* const siteAddress = "https://orvoaudio.example";
-} // namespace
 
 void OrvoAudioProcessorEditor::selectFactoryPreset (int index)
 {
@@ -30,17 +28,30 @@ void OrvoAudioProcessorEditor::highlightPresetButton (int index)
 
 void OrvoAudioProcessorEditor::launchSavePresetChooser()
 {
+    presetChooser = createPresetChooser ("Save Orvo preset", getPresetFolder());
+
+    // The chooser is the editor's, so its completion never outlives the editor.
+    presetChooser->launchAsync (savePresetChooserFlags, [this] (const juce::FileChooser& chooser)
+                                {
+        const auto file = chooser.getResult();
+
+        if (file != juce::File())
+            savePresetOrWarn (processorRef.parameters, file); });
 }
 
 void OrvoAudioProcessorEditor::launchLoadPresetChooser()
 {
+    presetChooser = createPresetChooser ("Load Orvo preset", getPresetFolder());
+    presetChooser->launchAsync (loadPresetChooserFlags, [this] (const juce::FileChooser& chooser)
+                                { readPresetFile (processorRef.parameters, chooser.getResult()); });
 }
 
 void OrvoAudioProcessorEditor::showMainMenu()
 {
+    createMainMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton));
 }
 
 juce::String OrvoAudioProcessorEditor::getTroubleshootingUrl (const juce::String& slug)
 {
-    return juce::String (siteAddress) + "/apps/" + slug + "#troubleshooting";
+    return ::getTroubleshootingUrl (slug);
 }
