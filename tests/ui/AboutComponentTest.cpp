@@ -20,6 +20,11 @@ TEST (AboutComponent, OpensAt820By760WithTheTextBoxBelowTheRule)
     EXPECT_EQ (about.getTextBox().getBounds(), juce::Rectangle<int> (18, 96, 784, 654));
     EXPECT_EQ (about.getTextBox().getFont().getHeight(), 20.5f);
 
+    // Long lines wrap inside the box; the notes run on below it, to be scrolled.
+    EXPECT_LE (about.getTextBox().getTextWidth(), 784);
+    EXPECT_GT (about.getTextBox().getTextHeight(), 654);
+    EXPECT_TRUE (about.getTextBox().areScrollbarsShown());
+
     // Below the margins the text box shrinks to nothing, never to a negative size.
     for (const auto size : { juce::Point<int> (35, 105), juce::Point<int> (10, 400), juce::Point<int> (0, 0) })
     {
