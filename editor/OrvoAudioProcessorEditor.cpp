@@ -158,6 +158,7 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
     { launchLoadPresetChooser(); };
 
     addAndMakeVisible (mainView);
+    setPaintCaching (true);
 
     const auto initialHeight = isStandalone ? 738 : 758;
     const auto minimumHeight = isStandalone ? 692 : 712;
@@ -218,4 +219,14 @@ float OrvoAudioProcessorEditor::plainValue (const juce::String& identifier) cons
 void OrvoAudioProcessorEditor::repaintAround (const juce::Component& button)
 {
     mainView.repaint (button.getBounds().expanded (18));
+}
+
+void OrvoAudioProcessorEditor::setPaintCaching (bool shouldCache)
+{
+    // Only images whose pixels are exactly those of drawing afresh are kept: the opaque panel and
+    // the lights' blurred outlines. The controls draw themselves at each paint; kept as
+    // transparent images, their edges would come out a few levels off when composited.
+    viewCache.enabled = shouldCache;
+    viewCache.invalidate();
+    mainView.repaint();
 }

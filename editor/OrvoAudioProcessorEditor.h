@@ -142,6 +142,10 @@ public:
     // What the main view draws the same way until the size changes.
     editor::MainViewCache viewCache;
 
+    // Kept images for the panel and the button lights (on by default); off, everything is drawn
+    // afresh at each paint.
+    void setPaintCaching (bool shouldCache);
+
 private:
     // The knobs, the tempo bar, the root boxes and the value labels, in their set-up order.
     void setUpKnobs();
