@@ -131,6 +131,8 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
     // size; the accent bars of the scale plates follow the dimming and are drawn afterwards.
     viewCache.drawLayer (g, viewBounds, [&] (juce::Graphics& lg)
                          {
+        // The editor's own background, which the panel's round corners leave showing.
+        lg.fillAll (editor::windowBackground);
         ui::drawPanel (lg, viewBounds.toFloat(), 16.0f, false);
         ui::drawLogo (lg, logoImage(), { 20, 12, 87, 34 });
 
@@ -149,7 +151,9 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
         drawSectionPlate (lg, presetsArea, "PRESETS", false); });
 
     const auto playing = processorRef.playing.load();
-    ui::drawLed (g, { (float) lampX, 30.0f }, playing ? 1.0f : 0.0f, ui::playColour, 10.0f);
+    // The lamp and its glow, kept lit and unlit over the panel.
+    viewCache.drawOverLayer (g, { lampX - 20, 10, 40, 40 }, playing ? 1 : 0, [&] (juce::Graphics& lg)
+                             { ui::drawLed (lg, { (float) lampX, 30.0f }, playing ? 1.0f : 0.0f, ui::playColour, 10.0f); });
 
     if (fx >= 360)
     {

@@ -183,7 +183,7 @@ OrvoAudioProcessorEditor::~OrvoAudioProcessorEditor() = default;
 
 void OrvoAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0a0a0f));
+    g.fillAll (editor::windowBackground);
 }
 
 void OrvoAudioProcessorEditor::resized()

@@ -20,6 +20,12 @@
 #include <memory>
 #include <vector>
 
+namespace editor
+{
+// Wherever the main view's panel leaves the window uncovered (its round corners).
+inline const juce::Colour windowBackground { 0xff0a0a0f };
+} // namespace editor
+
 // The plug-in's window: every control of the panel, bound to its parameter, in a child view that
 // paints the panel itself. Message thread only. The members are public so that the window's owner
 // code (presets, files, menu) and its tests reach the controls by name.
