@@ -54,12 +54,16 @@ void paintRepeatedly (benchmark::State& state, juce::Component& c, const std::fu
 }
 } // namespace
 
-// The morph mode row, its middle key lit amber with two glows.
+// The morph mode row with the editor's arrow labels (two from a fallback typeface), its middle key
+// lit amber with two glows.
 static void paintingSegmentedSelector (benchmark::State& state)
 {
     Setting s;
     s.set ("morphMode", 1.0f);
-    ui::SegmentedSelector selector (*s.processor.parameters.getParameter ("morphMode"), morphModeNames, ui::morphColour);
+    const juce::StringArray labels { juce::String (juce::CharPointer_UTF8 ("A \xe2\x86\x92 B")),
+                                     juce::String (juce::CharPointer_UTF8 ("A \xe2\x86\x92 B \xe2\x86\xbb")),
+                                     juce::String (juce::CharPointer_UTF8 ("A \xe2\x87\x84 B")) };
+    ui::SegmentedSelector selector (*s.processor.parameters.getParameter ("morphMode"), labels, ui::morphColour);
     selector.setSize (298, 26);
     paintRepeatedly (state, selector);
 }

@@ -30,10 +30,11 @@ void MainViewCache::drawLayer (juce::Graphics& g, juce::Rectangle<int> viewBound
     {
         layerBounds = viewBounds;
         layerScale = scale;
-        layer = juce::Image (juce::Image::ARGB,
+        patches.clear();
+        layer = juce::Image (juce::Image::RGB,
                              juce::jmax (1, juce::roundToInt ((float) viewBounds.getWidth() * scale)),
                              juce::jmax (1, juce::roundToInt ((float) viewBounds.getHeight() * scale)),
-                             true);
+                             false);
         juce::Graphics lg (layer);
         lg.addTransform (juce::AffineTransform::scale (scale));
         painter (lg);
@@ -75,15 +76,60 @@ void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& b
         found = lights.emplace (key, LightMasks { ui::makeGlowMask (outline, 15), ui::makeGlowMask (outline, 6) }).first;
     }
 
-    g.saveState();
-    g.addTransform (juce::AffineTransform::translation ((float) button.getX(), (float) button.getY()));
-    ui::drawGlowMask (g, found->second.wide, colour.withAlpha (level * 0.5f));
-    ui::drawGlowMask (g, found->second.narrow, colour.withAlpha (level * 0.45f));
-    g.restoreState();
+    drawMaskPart (g, found->second.wide, button.getPosition(), colour.withAlpha (level * 0.5f));
+    drawMaskPart (g, found->second.narrow, button.getPosition(), colour.withAlpha (level * 0.45f));
+}
+
+void MainViewCache::drawMaskPart (juce::Graphics& g, const ui::GlowMask& mask, juce::Point<int> offset, juce::Colour colour)
+{
+    if (! mask.image.isValid())
+        return;
+
+    // Filling through a mask costs by its size: fill only the part that the paint shows (the
+    // refresh repaints thin strips that a light reaches into). The pixels are those of the whole.
+    const auto position = offset + mask.origin.toInt();
+    const auto shown = g.getClipBounds().getIntersection (mask.image.getBounds() + position);
+    if (shown.isEmpty())
+        return;
+
+    g.setColour (colour);
+    g.drawImageAt (mask.image.getClippedImage (shown - position), shown.getX(), shown.getY(), true);
+}
+
+void MainViewCache::drawOverLayer (juce::Graphics& g, juce::Rectangle<int> area, int state, const std::function<void (juce::Graphics&)>& painter)
+{
+    if (! enabled || ! juce::approximatelyEqual (layerScale, 1.0f) || ! layer.getBounds().contains (area))
+    {
+        painter (g);
+        return;
+    }
+
+    if (! g.clipRegionIntersects (area))
+        return;
+
+    const auto key = std::make_pair (area.getX() * 65536 + area.getY(), state);
+    auto found = patches.find (key);
+
+    if (found == patches.end())
+    {
+        // The layer's own pixels under the area, then the drawing over them: what drawing
+        // straight onto the layer gives.
+        auto patch = layer.getClippedImage (area).createCopy();
+        {
+            juce::Graphics pg (patch);
+            pg.setOrigin (-area.getPosition());
+            painter (pg);
+        }
+        found = patches.emplace (key, patch).first;
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageAt (found->second, area.getX(), area.getY());
 }
 
 void MainViewCache::invalidate()
 {
+    patches.clear();
     layer = {};
     lights.clear();
 }

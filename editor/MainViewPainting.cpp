@@ -131,6 +131,8 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
     // size; the accent bars of the scale plates follow the dimming and are drawn afterwards.
     viewCache.drawLayer (g, viewBounds, [&] (juce::Graphics& lg)
                          {
+        // The editor's own background, which the panel's round corners leave showing.
+        lg.fillAll (editor::windowBackground);
         ui::drawPanel (lg, viewBounds.toFloat(), 16.0f, false);
         ui::drawLogo (lg, logoImage(), { 20, 12, 87, 34 });
 
@@ -149,7 +151,9 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
         drawSectionPlate (lg, presetsArea, "PRESETS", false); });
 
     const auto playing = processorRef.playing.load();
-    ui::drawLed (g, { (float) lampX, 30.0f }, playing ? 1.0f : 0.0f, ui::playColour, 10.0f);
+    // The lamp and its glow, kept lit and unlit over the panel.
+    viewCache.drawOverLayer (g, { lampX - 20, 10, 40, 40 }, playing ? 1 : 0, [&] (juce::Graphics& lg)
+                             { ui::drawLed (lg, { (float) lampX, 30.0f }, playing ? 1.0f : 0.0f, ui::playColour, 10.0f); });
 
     if (fx >= 360)
     {
@@ -162,8 +166,14 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
         drawText (g, status, { lampX + 11, 16, w, 28 }, juce::Justification::centredLeft);
     }
 
-    drawSectionAccent (g, scaleSectionA, ui::accentColourA, sectionAlpha[0]);
-    drawSectionAccent (g, scaleSectionB, ui::accentColourB, sectionAlpha[1]);
+    // Partial repaints (the refresh's) skip what lies outside them.
+    const auto shows = [&g] (juce::Rectangle<int> area)
+    { return g.clipRegionIntersects (area); };
+
+    if (shows (scaleSectionA))
+        drawSectionAccent (g, scaleSectionA, ui::accentColourA, sectionAlpha[0]);
+    if (shows (scaleSectionB))
+        drawSectionAccent (g, scaleSectionB, ui::accentColourB, sectionAlpha[1]);
 
     // The light each lit button throws on the panel around it.
     const auto light = [&] (const juce::Component& button, juce::Colour colour, float level)
@@ -188,6 +198,9 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
         const auto& s = scale == 0 ? scaleSectionA : scaleSectionB;
         const auto a = sectionAlpha[scale];
 
+        if (! shows (s))
+            continue;
+
         g.setColour (withAlphaTimes (ui::dimTextColour, a));
         g.setFont (ui::makeBoldFont (13.0f));
         drawText (g, "RESTS", { s.getX() + 12, s.getBottom() - 126, 40, 26 }, juce::Justification::centredLeft);
@@ -197,13 +210,19 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
             drawControlCaption (g, a, rangeKnobs[(size_t) (scale * 4 + k)], knobCaptions[k]);
     }
 
-    g.setColour (ui::dimTextColour);
-    g.setFont (ui::makeBoldFont (11.0f));
-    drawText (g, "RATE MODE", { timingArea.getX() + 12, intervalRowY - 12, 120, 14 }, juce::Justification::centredLeft);
-    drawText (g, "LENGTH MODE", { timingArea.getX() + 12, lengthRowY - 18, 120, 14 }, juce::Justification::centredLeft);
+    if (shows (timingArea))
+    {
+        g.setColour (ui::dimTextColour);
+        g.setFont (ui::makeBoldFont (11.0f));
+        drawText (g, "RATE MODE", { timingArea.getX() + 12, intervalRowY - 12, 120, 14 }, juce::Justification::centredLeft);
+        drawText (g, "LENGTH MODE", { timingArea.getX() + 12, lengthRowY - 18, 120, 14 }, juce::Justification::centredLeft);
 
-    drawTimingReadout (g, intervalSyncKnob, intervalFreeKnob, (int) plainValue ("intervalMode"), "NOTE RATE", processorRef.randomIntervalIndex.load());
-    drawTimingReadout (g, lengthSyncKnob, lengthFreeKnob, (int) plainValue ("lengthMode"), "NOTE LENGTH", processorRef.randomLengthIndex.load());
+        drawTimingReadout (g, intervalSyncKnob, intervalFreeKnob, (int) plainValue ("intervalMode"), "NOTE RATE", processorRef.randomIntervalIndex.load());
+        drawTimingReadout (g, lengthSyncKnob, lengthFreeKnob, (int) plainValue ("lengthMode"), "NOTE LENGTH", processorRef.randomLengthIndex.load());
+    }
+
+    if (! shows (morphArea))
+        return;
 
     const auto barsShown = sweepBarsKnob.isVisible();
     const auto k = (barsShown ? sweepBarsKnob : sweepTimeKnob).getBounds();

@@ -157,6 +157,7 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
     { launchLoadPresetChooser(); };
 
     addAndMakeVisible (mainView);
+    setPaintCaching (true);
 
     const auto initialHeight = isStandalone ? 738 : 758;
     const auto minimumHeight = isStandalone ? 692 : 712;
@@ -181,7 +182,7 @@ OrvoAudioProcessorEditor::~OrvoAudioProcessorEditor() = default;
 
 void OrvoAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0a0a0f));
+    g.fillAll (editor::windowBackground);
 }
 
 void OrvoAudioProcessorEditor::resized()
@@ -217,4 +218,14 @@ float OrvoAudioProcessorEditor::plainValue (const juce::String& identifier) cons
 void OrvoAudioProcessorEditor::repaintAround (const juce::Component& button)
 {
     mainView.repaint (button.getBounds().expanded (18));
+}
+
+void OrvoAudioProcessorEditor::setPaintCaching (bool shouldCache)
+{
+    // Only images whose pixels are exactly those of drawing afresh are kept: the opaque panel and
+    // the lights' blurred outlines. The controls draw themselves at each paint; kept as
+    // transparent images, their edges would come out a few levels off when composited.
+    viewCache.enabled = shouldCache;
+    viewCache.invalidate();
+    mainView.repaint();
 }

@@ -20,6 +20,12 @@
 #include <memory>
 #include <vector>
 
+namespace editor
+{
+// Wherever the main view's panel leaves the window uncovered (its round corners).
+inline const juce::Colour windowBackground { 0xff0a0a0f };
+} // namespace editor
+
 // The plug-in's window: every control of the panel, bound to its parameter, in a child view that
 // paints the panel itself. Message thread only. The members are public so that the window's owner
 // code (presets, files, menu) and its tests reach the controls by name.
@@ -143,6 +149,10 @@ public:
 
     // What the main view draws the same way until the size changes.
     editor::MainViewCache viewCache;
+
+    // Kept images for the panel and the button lights (on by default); off, everything is drawn
+    // afresh at each paint.
+    void setPaintCaching (bool shouldCache);
 
 private:
     // The knobs, the tempo bar, the root boxes and the value labels, in their set-up order.

@@ -1,4 +1,6 @@
 #include "ui/DrawingPrimitives.h"
+
+#include "ui/BlurredMask.h"
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
 
@@ -114,41 +116,8 @@ GlowMask makeGlowMask (const juce::Path& path, int radius)
             lg.fillPath (path, juce::AffineTransform::translation (-origin.x, -origin.y));
     }
 
-    // juce::DropShadow's blur: each row, then each column, averaged over neighbouring triplets
-    // 2 x radius times, with the same rounding.
-    auto mask = layer.convertedToFormat (juce::Image::SingleChannel);
-    mask.duplicateIfShared();
-    {
-        const juce::Image::BitmapData bm (mask, juce::Image::BitmapData::readWrite);
-        auto blurTriplets = [] (juce::uint8* d, int num, int delta)
-        {
-            juce::uint32 last = d[0];
-            d[0] = (juce::uint8) ((d[0] + d[delta] + 1) / 3);
-            d += delta;
-            num -= 2;
-
-            do
-            {
-                const juce::uint32 newLast = d[0];
-                d[0] = (juce::uint8) ((last + d[0] + d[delta] + 1) / 3);
-                d += delta;
-                last = newLast;
-            } while (--num > 0);
-
-            d[0] = (juce::uint8) ((last + d[0] + 1) / 3);
-        };
-
-        const auto repetitions = 2 * radius;
-        for (int y = 0; y < bm.height; ++y)
-            for (int i = 0; i < repetitions; ++i)
-                blurTriplets (bm.data + bm.lineStride * y, bm.width, 1);
-
-        for (int x = 0; x < bm.width; ++x)
-            for (int i = 0; i < repetitions; ++i)
-                blurTriplets (bm.data + x, bm.height, bm.lineStride);
-    }
-
-    return { mask, origin };
+    // juce::DropShadow's blur, kept apart from the colour.
+    return { blurMask (layer, radius), origin };
 }
 
 void drawGlowMask (juce::Graphics& g, const GlowMask& mask, juce::Colour colour)

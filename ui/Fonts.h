@@ -19,7 +19,8 @@ inline juce::Font makeBoldFont (float height)
 }
 
 // Whether font has a glyph of its own for c (blanks always count). A character the typeface
-// lacks is drawn as the typeface's empty box.
+// lacks is drawn as the typeface's empty box. Answers are remembered; message thread only, as is
+// drawTextWithFallback.
 bool hasGlyphFor (const juce::Font& font, juce::juce_wchar c);
 
 // One line of text in g's current font and colour, as juce::Graphics::drawText (area, justification,

@@ -113,12 +113,12 @@ TEST (EditorPainting, CachedDrawingMatchesTheDirectOne)
 
     const auto compare = [&]
     {
-        e.viewCache.enabled = true;
-        renderEditor (e); // builds the caches
+        e.setPaintCaching (true);
+        renderEditor (e); // builds the kept images
         const auto cached = renderEditor (e);
-        e.viewCache.enabled = false;
+        e.setPaintCaching (false);
         const auto direct = renderEditor (e);
-        e.viewCache.enabled = true;
+        e.setPaintCaching (true);
         EXPECT_LE (maxChannelDifference (cached, direct), 1);
     };
 

@@ -46,7 +46,7 @@ struct PanelFixture
         panel->setBounds (0, 0, width, height);
     }
 
-    juce::Image paint() { return renderComponent (*panel); }
+    juce::Image paint() { return uitest::snapshot (*panel); }
 
     // Paints into the text recorder and returns it.
     std::unique_ptr<TextRecorder> record()
@@ -100,7 +100,8 @@ TEST (OutputPanel, ChooserOffersTheOutputsOfEachDeliverable)
 
     const Case cases[] = {
         { plugIn, 0, "50:MIDI to DAW " + sounds + " | 50", 0 },
-        { plugIn, 2, "50:MIDI to DAW " + sounds + " | 50", 0 }, // the plug-in lists no devices
+        { plugIn, 1, "50:MIDI to DAW " + sounds + " | 50", 0 }, // the plug-in lists no devices
+        { plugIn, 2, "50:MIDI to DAW " + sounds + " | 50", 0 },
         { standalone, 0, sounds + " | 1", 1 },
         { standalone, 1, sounds + " [MIDI] 100:Synth Module | 1", 1 },
         { standalone, 2, sounds + " [MIDI] 100:Synth Module 101:Drum Box | 1", 1 },
@@ -277,7 +278,7 @@ TEST (OutputPanel, TypedTransposeIsCleanedSnappedAndSentAsOneGesture)
     for (const auto& c : cases)
     {
         setPlainValue (*f.processor, "transpose", 3.0f);
-        HostLog host (*f.processor);
+        uitest::HostRecorder host (*f.processor);
 
         label.showEditor();
         ASSERT_NE (label.getCurrentTextEditor(), nullptr);
@@ -285,9 +286,7 @@ TEST (OutputPanel, TypedTransposeIsCleanedSnappedAndSentAsOneGesture)
         label.hideEditor (false);
 
         EXPECT_EQ (getPlainValue (*f.processor, "transpose"), c.transpose) << c.typed;
-        ASSERT_EQ (host.events.size(), 3u) << c.typed;
-        EXPECT_EQ (host.events.front(), "begin transpose");
-        EXPECT_EQ (host.events.back(), "end transpose");
+        EXPECT_EQ (host.events, juce::StringArray ("begin transpose", "transpose " + juce::String (c.transpose), "end transpose")) << c.typed;
         EXPECT_EQ (label.getText(), juce::String ((int) c.transpose) + " st");
     }
 
@@ -398,9 +397,14 @@ TEST (OutputPanel, ScreenShowsTheNoteTheRestOrTheLastNoteAndTheBarAndBeat)
         }
     }
 
-    // The lamp burns while the note sounds and the screen takes the scale's tint.
+    // The lamp burns while the note sounds; the note's own pixels are in its colour.
     const auto lit = f.paint();
     EXPECT_EQ (juce::Colour (lit.getPixelAt (20, 134)), ui::playColour);
+    int notePixels = 0;
+    for (int y = (int) textArea.getY(); y < (int) textArea.getBottom(); ++y)
+        for (int x = (int) textArea.getX(); x < (int) textArea.getRight(); ++x)
+            notePixels += juce::Colour (lit.getPixelAt (x, y)) == ui::accentColourB.brighter (0.35f) ? 1 : 0;
+    EXPECT_GT (notePixels, 30);
 
     f.processor->soundingNote = -1;
     f.processor->currentRest = 3;

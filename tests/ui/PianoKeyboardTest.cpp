@@ -64,7 +64,7 @@ TEST (PianoKeyboard, KeysFollowTheRootAndEachClickTogglesItsOwnNoteAsOneGesture)
         KeyboardFixture f;
         f.setRoot (c.root);
         f.setEnabledKeys ({ 0, 4, 7 });
-        HostLog host (*f.processor);
+        uitest::HostRecorder host (*f.processor);
 
         const auto layout = juce::StringArray::fromTokens (c.layout, " ", "");
         for (int i = 0; i < 12; ++i)
@@ -79,11 +79,11 @@ TEST (PianoKeyboard, KeysFollowTheRootAndEachClickTogglesItsOwnNoteAsOneGesture)
 
             const auto before = f.note (i);
             host.events.clear();
-            click (f.keyboard, keyCentre (isBlack, number));
+            uitest::click (f.keyboard, keyCentre (isBlack, number));
 
             const auto id = "aNote" + juce::String (i);
             const auto after = before > 0.5f ? 0.0f : 1.0f;
-            EXPECT_EQ (host.events, (std::vector<juce::String> { "begin " + id, "set " + id + " " + juce::String (after, 3), "end " + id }));
+            EXPECT_EQ (host.events, juce::StringArray ("begin " + id, id + " " + juce::String (after), "end " + id));
             EXPECT_EQ (f.keyboard.isNoteEnabled (i), after > 0.5f);
         }
     }
@@ -110,7 +110,7 @@ TEST (PianoKeyboard, BlackKeysWinOverlapsMarginsDoNothingAndAnyButtonToggles)
 {
     KeyboardFixture f;
     f.setEnabledKeys ({});
-    HostLog host (*f.processor);
+    uitest::HostRecorder host (*f.processor);
 
     // The left edge of C#, over the white C: the black key.
     const auto cSharp = f.keyboard.blackKeyBounds (1);
@@ -119,11 +119,11 @@ TEST (PianoKeyboard, BlackKeysWinOverlapsMarginsDoNothingAndAnyButtonToggles)
     EXPECT_EQ (f.keyboard.keyAt ({ cSharp.getX(), cSharp.getBottom() }), 0); // below it: the white key
 
     for (const auto position : { juce::Point<float> (2, 50), { 418, 50 }, { 200, 2 }, { 200, 95 }, { 4.99f, 50 } })
-        click (f.keyboard, position);
-    EXPECT_TRUE (host.events.empty());
+        uitest::click (f.keyboard, position);
+    EXPECT_TRUE (host.events.isEmpty());
 
-    click (f.keyboard, keyCentre (false, 0), juce::ModifierKeys::rightButtonModifier);
-    click (f.keyboard, keyCentre (true, 1), juce::ModifierKeys::middleButtonModifier);
+    f.keyboard.mouseDown (uitest::mouseAt (f.keyboard, keyCentre (false, 0), juce::ModifierKeys::rightButtonModifier));
+    f.keyboard.mouseDown (uitest::mouseAt (f.keyboard, keyCentre (true, 1), juce::ModifierKeys::middleButtonModifier));
     EXPECT_EQ (f.note (0), 1.0f);
     EXPECT_EQ (f.note (1), 1.0f);
 }
@@ -144,7 +144,7 @@ TEST (PianoKeyboard, FollowsItsParametersFromAnySource)
     ui::PianoKeyboard keyboardB (*f.processor, 'b', 1, ui::accentColourB);
     keyboardB.setBounds (0, 0, 421, 98);
     setPlainValue (*f.processor, "bNote5", 0.0f);
-    click (keyboardB, keyCentre (false, 3)); // root C: key 5 is F, the fourth white key
+    uitest::click (keyboardB, keyCentre (false, 3)); // root C: key 5 is F, the fourth white key
     EXPECT_EQ (getPlainValue (*f.processor, "bNote5"), 1.0f);
     EXPECT_EQ (f.note (5), 0.0f);
 }
@@ -176,12 +176,12 @@ TEST (PianoKeyboard, TheSoundingKeyLightsAsHighAsItsVelocityAndOnlyForItsScale)
     const auto renderWith = [&f] (int scale, int pitchClass, int velocity)
     {
         stageNote (*f.processor, 64, scale, pitchClass, velocity);
-        return renderComponent (f.keyboard);
+        return uitest::snapshot (f.keyboard);
     };
 
     const auto unlit = renderWith (1, 4, 100); // a note of scale B
     f.processor->soundingNote = -1;
-    EXPECT_TRUE (uitest::sameImage (renderComponent (f.keyboard), unlit)); // no note held
+    EXPECT_TRUE (uitest::sameImage (uitest::snapshot (f.keyboard), unlit)); // no note held
     EXPECT_TRUE (uitest::sameImage (renderWith (0, -1, 100), unlit)); // no pitch class
 
     // Below 23 the light keeps 18 % of the key's height; each velocity above raises it.
@@ -208,19 +208,19 @@ TEST (PianoKeyboard, GlowsLieUnderOrOverTheBlackKeysAsTheirKeyDoes)
     KeyboardFixture f;
     f.setEnabledKeys ({});
     stageNote (*f.processor, 60, 1, 0, 100);
-    const auto unlit = renderComponent (f.keyboard);
+    const auto unlit = uitest::snapshot (f.keyboard);
 
     // A lit black key (C#) spills green over the white C beside it.
     const auto cSharp = f.keyboard.blackKeyBounds (1);
     const juce::Point<int> besideCSharp ((int) cSharp.getX() - 4, (int) cSharp.getCentreY());
     stageNote (*f.processor, 61, 0, 1, 100);
-    const auto blackLit = renderComponent (f.keyboard);
+    const auto blackLit = uitest::snapshot (f.keyboard);
     EXPECT_GT (greenExcess (blackLit.getPixelAt (besideCSharp.x, besideCSharp.y)), 10);
     EXPECT_LT (greenExcess (unlit.getPixelAt (besideCSharp.x, besideCSharp.y)), 5);
 
     // A lit white key (D) glows in the gaps around it, but the black keys beside it cover its glow.
     stageNote (*f.processor, 62, 0, 2, 100);
-    const auto whiteLit = renderComponent (f.keyboard);
+    const auto whiteLit = uitest::snapshot (f.keyboard);
     const auto dFace = f.keyboard.whiteKeyFaceBounds (1);
     const juce::Point<int> gap ((int) dFace.getRight(), (int) dFace.getBottom() - 10);
     EXPECT_GT (greenExcess (whiteLit.getPixelAt (gap.x, gap.y)), 10);
@@ -233,7 +233,7 @@ TEST (PianoKeyboard, EnabledKeysGlowInTheAccentAndDisabledOnesStayDark)
     KeyboardFixture f;
     f.setEnabledKeys ({ 0 });
     f.processor->soundingNote = -1;
-    const auto image = renderComponent (f.keyboard);
+    const auto image = uitest::snapshot (f.keyboard);
 
     const auto violet = [] (juce::Colour c)
     { return c.getBlue() - c.getGreen(); };
@@ -308,15 +308,15 @@ TEST (PianoKeyboard, CachedLayersDrawTheSamePixelsAsFreshOnes)
         if (s.scale < 0)
             f.processor->soundingNote = -1;
 
-        const auto cached = renderComponent (f.keyboard);
-        const auto again = renderComponent (f.keyboard);
+        const auto cached = uitest::snapshot (f.keyboard);
+        const auto again = uitest::snapshot (f.keyboard);
         juce::Image fresh (juce::Image::ARGB, s.width, s.height, true);
         {
             juce::Graphics g (fresh);
             f.keyboard.paintWithoutCache (g);
         }
 
-        EXPECT_LE (largestDifference (cached, fresh), 1) << s.width << " x " << s.height << ", root " << s.root << ", key " << s.pitchClass;
+        EXPECT_LE (uitest::maxChannelDifference (cached, fresh), 1) << s.width << " x " << s.height << ", root " << s.root << ", key " << s.pitchClass;
         EXPECT_TRUE (uitest::sameImage (cached, again));
     }
 }
