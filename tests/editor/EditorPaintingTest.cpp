@@ -223,6 +223,7 @@ TEST (EditorPainting, RandomRowShowsThePassiveKnobAndThePick)
 
     p.randomIntervalIndex = 3;
     const auto picked = renderEditor (e);
+    savePng (picked.getClippedImage (e.timingArea), screenshotDir.getChildFile ("editor-timing-random.png"));
 
     // "NOTE RATE" becomes "NOW"; the knob stays (a passive one) and turns with the pick.
     EXPECT_GT (areaDifference (sync, noPick, captionArea), 40);

@@ -104,8 +104,8 @@ void drawOutputPanels (juce::Graphics& g, int x, int y)
     int column = 0;
     for (const auto& s : states)
     {
+        FakeMidiDevices system ({ "dev-a", "dev-b" }); // outlives the processor and its open device
         auto processor = makeProcessor (s.type);
-        FakeMidiDevices system ({ "dev-a", "dev-b" });
         system.attachTo (processor->midiOutputPort);
         processor->setOutput (s.output);
 

@@ -127,8 +127,8 @@ TEST (OutputPanel, ChooserShowsTheCurrentOutputAfterARefresh)
         EXPECT_EQ (f.panel->getOutputMenu().getSelectedId(), 50);
     }
 
+    FakeMidiDevices system ({ "dev-a", "dev-b" }); // outlives the processor and its open device
     PanelFixture f (standalone, 2);
-    FakeMidiDevices system ({ "dev-a", "dev-b" });
     system.attachTo (f.processor->midiOutputPort);
 
     f.processor->setOutput ("synth:bells");
@@ -160,8 +160,8 @@ TEST (OutputPanel, PickingAnItemSwitchesTheOutput)
         EXPECT_EQ (f.processor->getOutputKey(), "");
     }
 
+    FakeMidiDevices system ({ "dev-a", "dev-b" }); // outlives the processor and its open device
     PanelFixture f (standalone, 2);
-    FakeMidiDevices system ({ "dev-a", "dev-b" });
     system.attachTo (f.processor->midiOutputPort);
 
     pickItem (*f.panel, 101);
@@ -423,7 +423,8 @@ TEST (OutputPanel, ScreenShowsTheNoteTheRestOrTheLastNoteAndTheBarAndBeat)
 
     f.processor->currentRest = -1;
     {
-        const auto* last = findRun (f.record()->runs(), "C#3");
+        const auto runs = f.record()->runs();
+        const auto* last = findRun (runs, "C#3");
         ASSERT_NE (last, nullptr);
         EXPECT_EQ (last->colour, ui::ledColour.withAlpha (0.22f));
     }
