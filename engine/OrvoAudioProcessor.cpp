@@ -177,11 +177,6 @@ bool OrvoAudioProcessor::producesMidi() const
     return true;
 }
 
-juce::AudioProcessorEditor* OrvoAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 bool OrvoAudioProcessor::hasEditor() const
 {
     return true;
@@ -282,9 +277,4 @@ bool OrvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 {
     const auto main = layouts.getMainOutputChannelSet();
     return main == juce::AudioChannelSet::stereo() || main == juce::AudioChannelSet::mono();
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new OrvoAudioProcessor();
 }

@@ -39,6 +39,8 @@ public:
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
+    // Defined beside the window, not in the engine: the plug-in and the editor's tests get the
+    // product's window, every other program a generic one (tests/support/HeadlessEditorEntry.cpp).
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
     int getNumPrograms() override;

@@ -65,19 +65,26 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int size)
     if (length <= 0)
         return {};
 
+    return parseStateText (bytes + headerSize, (size_t) juce::jmin (length, size - headerSize));
+}
+
+std::unique_ptr<juce::XmlElement> parseStateText (const void* data, size_t size)
+{
+    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max() - 4)
+        return {};
+
     // The UTF-8 decoder peeks past a truncated multi-byte sequence, so it gets a zero-padded copy
     // rather than the caller's bytes, whose end may be the end of the host's buffer.
-    const auto textSize = (size_t) juce::jmin (length, size - headerSize);
-    juce::MemoryBlock copy (textSize + 4, true);
-    copy.copyFrom (bytes + headerSize, 0, textSize);
+    juce::MemoryBlock copy (size + 4, true);
+    copy.copyFrom (data, 0, size);
     const auto* text = static_cast<const char*> (copy.getData());
 
     // The XML parser steps back and forth over the text; over malformed UTF-8 the two directions
     // disagree and it can loop without end, so such text is refused as not XML.
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) textSize))
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) textSize));
+    return juce::parseXML (juce::String::fromUTF8 (text, (int) size));
 }
 
 juce::ValueTree readStateTree (const void* data, int size, const juce::Identifier& type)
@@ -88,10 +95,18 @@ juce::ValueTree readStateTree (const void* data, int size, const juce::Identifie
     if (xml == nullptr || xml->getTagName() != type.toString())
         return {};
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    return stateTreeFromXml (*xml, type);
+}
 
-    if (! tree.hasType (type))
+juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml, const juce::Identifier& type)
+{
+    const auto parsed = juce::ValueTree::fromXml (xml);
+
+    if (! parsed.isValid())
         return {};
+
+    juce::ValueTree tree (type);
+    tree.copyPropertiesAndChildrenFrom (parsed, nullptr);
 
     // A NaN would pass every range clamp of the parameters and reach the audio thread as a choice
     // index. A finite number beyond float's range would make the conversion to float undefined;

@@ -14,6 +14,14 @@ void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& destinatio
 // or has bit 31 set, or text that does not parse. A length beyond the data reads what is there.
 std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int size);
 
+// The XML of UTF-8 text (no terminating zero needed), or null when the text is not valid UTF-8 or
+// not well-formed XML. The reading of every outside state: plug-in state blocks and preset files.
+std::unique_ptr<juce::XmlElement> parseStateText (const void* text, size_t size);
+
+// The parameter tree held by a state element, of the given type whatever the element's tag (the
+// caller checks the tag), or an invalid tree. Values are sanitised as by readStateTree.
+juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml, const juce::Identifier& type);
+
 // The tree of a block whose root element is of the given type, or an invalid tree. A parameter
 // value that is not a number (NaN) is dropped, so that the parameter takes its default instead;
 // one beyond float's range is limited to it.

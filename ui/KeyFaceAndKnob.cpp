@@ -4,6 +4,7 @@
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
 
+#include <array>
 #include <cmath>
 
 namespace ui
@@ -24,6 +25,31 @@ namespace
         juce::Path p;
         p.addCentredArc (cx, cy, radius, radius, 0.0f, from, to, true);
         return p;
+    }
+
+    // The value arc's glow, blurred once per arc: the window repaints knobs whose value has not
+    // moved (the output panel's at every refresh, any knob under a repainted strip). A few arcs
+    // are kept, the oldest replaced first; the pixels are drawGlow's.
+    const GlowMask& valueArcGlow (const juce::Path& outline)
+    {
+        struct Entry
+        {
+            juce::Path outline;
+            GlowMask mask;
+        };
+
+        static std::array<Entry, 24> entries;
+        static size_t next = 0;
+
+        for (const auto& e : entries)
+            if (e.mask.image.isValid() && e.outline == outline)
+                return e.mask;
+
+        auto& e = entries[next];
+        next = (next + 1) % entries.size();
+        e.outline = outline;
+        e.mask = makeGlowMask (outline, 9);
+        return e.mask;
     }
 
     juce::PathStrokeType arcStroke (float width)
@@ -121,7 +147,7 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce
     {
         juce::Path outline;
         stroke.createStrokedPath (outline, valueArc);
-        drawGlow (g, outline, colour.withAlpha (0.45f), 9);
+        drawGlowMask (g, valueArcGlow (outline), colour.withAlpha (0.45f));
     }
     g.setColour (colour);
     g.strokePath (valueArc, stroke);

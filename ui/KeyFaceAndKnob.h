@@ -2,8 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// The two largest primitives: a hardware key face and a rotary knob. Message thread, stateless;
-// both leave g's current fill changed.
+// The two largest primitives: a hardware key face and a rotary knob. Message thread; both leave
+// g's current fill changed. The knob keeps the blurred glows of its last few value arcs.
 namespace ui
 {
 // The key face with its accent light faded in by lit (0..1); returns the colour for its label.

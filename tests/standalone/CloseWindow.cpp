@@ -4,9 +4,12 @@
 //   orvo_close_window wait PID SECONDS     waits until a window of that process is shown
 //   orvo_close_window close PID            asks each shown window of that process to close, as a
 //                                          window manager's close button does (WM_DELETE_WINDOW)
+//   orvo_close_window grab PID FILE        writes what the first shown window of that process
+//                                          shows as a binary PPM image
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <cstdio>
@@ -66,8 +69,53 @@ std::vector<Window> shownWindowsOf (Display* display, long pid)
 
 int usage()
 {
-    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS | close PID\n");
+    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS | close PID | grab PID FILE\n");
     return 2;
+}
+
+// The channel of a pixel value under one of the visual's colour masks, scaled to 8 bits.
+unsigned char channel (unsigned long pixel, unsigned long mask)
+{
+    if (mask == 0)
+        return 0;
+
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0)
+        ++shift;
+
+    const auto maximum = mask >> shift;
+    return (unsigned char) (((pixel & mask) >> shift) * 255 / maximum);
+}
+
+int grabWindow (Display* display, Window window, const char* path)
+{
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return 1;
+
+    auto* image = XGetImage (display, window, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return 1;
+
+    auto* file = std::fopen (path, "wb");
+    if (file == nullptr)
+    {
+        XDestroyImage (image);
+        return 1;
+    }
+
+    std::fprintf (file, "P6\n%d %d\n255\n", attributes.width, attributes.height);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+        {
+            const auto pixel = XGetPixel (image, x, y);
+            const unsigned char rgb[] = { channel (pixel, image->red_mask), channel (pixel, image->green_mask), channel (pixel, image->blue_mask) };
+            std::fwrite (rgb, 1, 3, file);
+        }
+
+    std::fclose (file);
+    XDestroyImage (image);
+    return 0;
 }
 } // namespace
 
@@ -87,6 +135,7 @@ int main (int argc, char** argv)
     int result = 0;
     const auto command = std::strcmp (argv[1], "intern") == 0 ? 'i' : std::strcmp (argv[1], "wait") == 0 ? 'w'
                                                                   : std::strcmp (argv[1], "close") == 0  ? 'c'
+                                                                  : std::strcmp (argv[1], "grab") == 0   ? 'g'
                                                                                                          : '?';
 
     if (command == 'i')
@@ -133,6 +182,11 @@ int main (int argc, char** argv)
 
         XSync (display, False);
         result = windows.empty() ? 1 : 0;
+    }
+    else if (command == 'g' && argc == 4)
+    {
+        const auto windows = shownWindowsOf (display, std::atol (argv[2]));
+        result = windows.empty() ? 1 : grabWindow (display, windows.front(), argv[3]);
     }
     else
     {

@@ -1,0 +1,163 @@
+#include "editor/OrvoAudioProcessorEditor.h"
+
+#include "ui/Palette.h"
+
+namespace
+{
+const juce::Colour sweepOffColour { 0xff3d4048 };
+constexpr float dimmedAlpha = 0.35f;
+} // namespace
+
+void OrvoAudioProcessorEditor::timerCallback()
+{
+    updateModeVisibility();
+    updateSweepAccent();
+
+    const auto preset = processorRef.currentPresetIndex.load();
+    if (preset != shownPreset)
+    {
+        shownPreset = preset;
+        highlightPresetButton (preset);
+        presetSnapshot.clear();
+        if (preset >= 0)
+            snapshotCountdown = 2;
+    }
+
+    // Dim the scale that the morph has fully left.
+    const auto morph = plainValue ("autoSweep") > 0.5f ? (float) processorRef.morphDisplay.load() : plainValue ("morphPos");
+    const float targetA = morph >= 99.95f ? dimmedAlpha : 1.0f;
+    const float targetB = morph <= 0.05f ? dimmedAlpha : 1.0f;
+
+    if (! juce::approximatelyEqual (targetA, sectionAlphaTarget[0]) || ! juce::approximatelyEqual (targetB, sectionAlphaTarget[1]))
+    {
+        sectionAlphaTarget[0] = targetA;
+        sectionAlphaTarget[1] = targetB;
+        dimAnimator.start();
+    }
+
+    // A preset stays highlighted until a parameter moves away from it.
+    const auto& params = processorRef.getParameters();
+    if (snapshotCountdown > 0)
+    {
+        if (--snapshotCountdown == 0)
+            for (auto* p : params)
+                presetSnapshot.push_back (p->getValue());
+    }
+    else if (! presetSnapshot.empty())
+    {
+        for (size_t i = 0; i < (size_t) params.size() && i < presetSnapshot.size(); ++i)
+        {
+            if (std::abs (params[(int) i]->getValue() - presetSnapshot[i]) > 0.004f)
+            {
+                presetSnapshot.clear();
+                processorRef.currentPresetIndex.exchange (-1);
+                shownPreset = -1;
+                highlightPresetButton (-1);
+                break;
+            }
+        }
+    }
+
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &keyboardA, &keyboardB, &restSelectorA, &restSelectorB, &morphBar, &outputPanel })
+        c->repaint();
+
+    if (isStandalone)
+        outputPanel.pollMidiOutputs();
+
+    mainView.repaint (0, 0, mainView.getWidth(), 60);
+
+    if ((int) plainValue ("intervalMode") == 2 || (int) plainValue ("lengthMode") == 2)
+        mainView.repaint (timingArea);
+}
+
+void OrvoAudioProcessorEditor::updateModeVisibility()
+{
+    const bool before[] = { intervalSyncKnob.isVisible(), intervalFreeKnob.isVisible(), lengthSyncKnob.isVisible(), lengthFreeKnob.isVisible() };
+
+    const auto intervalMode = (int) plainValue ("intervalMode");
+    intervalSyncKnob.setVisible (intervalMode == 0);
+    intervalFreeKnob.setVisible (intervalMode == 1);
+    intervalFreeLabel->setVisible (intervalMode == 1);
+
+    const auto lengthMode = (int) plainValue ("lengthMode");
+    lengthSyncKnob.setVisible (lengthMode == 0);
+    lengthFreeKnob.setVisible (lengthMode == 1);
+    lengthFreeLabel->setVisible (lengthMode == 1);
+
+    const bool after[] = { intervalSyncKnob.isVisible(), intervalFreeKnob.isVisible(), lengthSyncKnob.isVisible(), lengthFreeKnob.isVisible() };
+    if (! std::equal (std::begin (before), std::end (before), std::begin (after)))
+        mainView.repaint (timingArea);
+
+    const auto barsWereShown = sweepBarsKnob.isVisible();
+    const auto durationMode = (int) plainValue ("morphDurMode");
+    sweepBarsKnob.setVisible (durationMode == 0);
+    sweepTimeKnob.setVisible (durationMode != 0);
+    sweepTimeLabel->setVisible (durationMode != 0);
+    if (barsWereShown != sweepBarsKnob.isVisible())
+        mainView.repaint (morphArea);
+
+    // The plug-in follows the host's tempo unless told to run free.
+    const auto tempoEnabled = isStandalone || (int) plainValue ("tempoSource") == 1;
+    tempoSlider.setEnabled (tempoEnabled);
+    tempoSlider.setAlpha (tempoEnabled ? 1.0f : 0.4f);
+}
+
+void OrvoAudioProcessorEditor::updateSweepAccent()
+{
+    const auto on = plainValue ("autoSweep") > 0.5f ? 1 : 0;
+    if (on == sweepAccentState)
+        return;
+
+    sweepAccentState = on;
+    const auto accent = on != 0 ? ui::morphColour : sweepOffColour;
+
+    for (auto* selector : { &sweepDurationModeSelector, &morphModeSelector })
+    {
+        selector->accentColour = accent;
+        selector->repaint();
+    }
+
+    curveSelector.accentColour = accent;
+    curveSelector.repaint();
+
+    for (auto* knob : { &sweepBarsKnob, &sweepTimeKnob })
+    {
+        knob->setColour (juce::Slider::rotarySliderFillColourId, accent);
+        knob->repaint();
+    }
+}
+
+bool OrvoAudioProcessorEditor::easeTowards (float& value, float target)
+{
+    value += (target - value) * 0.35f;
+    if (std::abs (target - value) < 0.004f)
+    {
+        value = target;
+        return false;
+    }
+
+    return true;
+}
+
+bool OrvoAudioProcessorEditor::animateScaleDimming()
+{
+    const auto movingA = easeTowards (sectionAlpha[0], sectionAlphaTarget[0]);
+    const auto movingB = easeTowards (sectionAlpha[1], sectionAlphaTarget[1]);
+
+    for (int scale = 0; scale < 2; ++scale)
+    {
+        const auto alpha = sectionAlpha[scale];
+        const auto first = (size_t) scale * 4;
+
+        (scale == 0 ? keyboardA : keyboardB).setAlpha (alpha);
+        (scale == 0 ? restSelectorA : restSelectorB).setAlpha (alpha);
+        for (size_t k = first; k < first + 4; ++k)
+            rangeKnobs[k].setAlpha (alpha);
+        for (auto* label : scale == 0 ? scaleComponentsA : scaleComponentsB)
+            label->setAlpha (alpha);
+    }
+
+    mainView.repaint (scaleSectionA);
+    mainView.repaint (scaleSectionB);
+    return movingA || movingB;
+}

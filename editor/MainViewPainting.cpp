@@ -1,0 +1,247 @@
+#include "editor/OrvoAudioProcessorEditor.h"
+
+#include "engine/Parameters.h"
+#include "resources/UiResources.h"
+#include "ui/DrawingPrimitives.h"
+#include "ui/Fonts.h"
+#include "ui/KeyFaceAndKnob.h"
+#include "ui/Logo.h"
+#include "ui/Palette.h"
+
+namespace
+{
+const juce::Colour sectionCaptionColour { 0xffc2c5d0 };
+const juce::Colour freezeLightColour { 0xff9bdcf0 };
+const juce::Colour playingTextColour { 0xff9fe6b6 };
+const juce::Colour stoppedTextColour { 0xff7f8496 };
+const juce::Colour shadowColour { 0xcc000000 };
+
+// The colour with its own alpha scaled by a.
+juce::Colour withAlphaTimes (juce::Colour c, float a)
+{
+    return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) c.getAlpha() * a)));
+}
+
+void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification justification)
+{
+    g.drawText (text, area.toFloat(), justification, true);
+}
+
+const juce::Image& logoImage()
+{
+    static const juce::Image logo = juce::ImageCache::getFromMemory (UiResources::logo_png, UiResources::logo_pngSize);
+    return logo;
+}
+
+// Plate, screws and caption of a section; the accent bar is drawn on its own (it follows the
+// dimming, the rest never changes for a given size).
+void drawSectionPlate (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& caption, bool accented)
+{
+    const auto r = area.toFloat();
+    ui::drawPanel (g, r, 10.0f, true);
+    ui::drawScrew (g, { r.getX() + 10.0f, r.getY() + 10.0f }, 42.0f, 10.0f);
+    ui::drawScrew (g, { r.getRight() - 10.0f, r.getY() + 10.0f }, -20.0f, 10.0f);
+
+    const auto captionX = (int) (r.getX() + (accented ? 50.0f : 22.0f));
+    g.setFont (ui::makeBoldFont (15.5f));
+    g.setColour (shadowColour);
+    drawText (g, caption, { captionX + 1, area.getY() + 8, area.getWidth(), 18 }, juce::Justification::centredLeft);
+    g.setColour (sectionCaptionColour);
+    drawText (g, caption, { captionX, area.getY() + 7, area.getWidth(), 18 }, juce::Justification::centredLeft);
+}
+
+// The knob's own value text, as its value label would show it.
+juce::String valueText (const juce::Slider& knob)
+{
+    const auto value = knob.getValue();
+    return knob.textFromValueFunction != nullptr ? knob.textFromValueFunction (value) : juce::String (value);
+}
+
+void drawSectionAccent (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour accent, float alpha)
+{
+    g.setColour (withAlphaTimes (accent, alpha));
+    g.fillRoundedRectangle ({ (float) area.getX() + 22.0f, (float) area.getY() + 13.0f, 20.0f, 4.0f }, 2.0f);
+}
+} // namespace
+
+void OrvoAudioProcessorEditor::drawSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& caption, juce::Colour accent, float alpha)
+{
+    const auto accented = accent.getAlpha() != 0;
+    drawSectionPlate (g, area, caption, accented);
+
+    if (accented)
+        drawSectionAccent (g, area, accent, alpha);
+}
+
+void OrvoAudioProcessorEditor::drawControlCaption (juce::Graphics& g, float alpha, const juce::Slider& knob, const juce::String& caption)
+{
+    const auto k = knob.getBounds();
+    g.setColour (withAlphaTimes (ui::dimTextColour, alpha));
+    g.setFont (ui::makeBoldFont (10.5f));
+    drawText (g, caption, { k.getX() - 20, k.getBottom() - 2, k.getWidth() + 40, 13 }, juce::Justification::centred);
+}
+
+void OrvoAudioProcessorEditor::drawTimingReadout (juce::Graphics& g, const juce::Slider& syncKnob, const juce::Slider& freeKnob, int mode, const juce::String& caption, int randomIndex)
+{
+    const auto k = (mode != 0 ? freeKnob : syncKnob).getBounds();
+    const auto cx = k.getX() + k.getWidth() / 2;
+    const auto bottom = k.getY() + k.getHeight();
+    const juce::Rectangle<int> captionArea { cx - 60, bottom + 2, 120, 14 };
+    const juce::Rectangle<int> valueArea { cx - 60, bottom + 16, 120, 18 };
+
+    if (mode == 2)
+    {
+        // Both knobs are hidden: a passive knob shows the generator's last pick instead.
+        const auto v = randomIndex < 0 ? 0.0f : (float) randomIndex / (float) (randomDivisionNames.size() - 1);
+        ui::drawKnob (g, k.toFloat(), v, ui::textColour.withAlpha ((juce::uint8) 0x73), false);
+
+        g.setColour (ui::dimTextColour);
+        g.setFont (ui::makeBoldFont (11.0f));
+        drawText (g, "NOW", captionArea, juce::Justification::centred);
+
+        g.setColour (ui::textColour);
+        g.setFont (ui::makeBoldFont (15.0f));
+        drawText (g, randomIndex < 0 ? juce::String ("-") : randomDivisionNames[randomIndex] + " note", valueArea, juce::Justification::centred);
+    }
+    else
+    {
+        g.setColour (ui::dimTextColour);
+        g.setFont (ui::makeBoldFont (11.0f));
+        drawText (g, caption, captionArea, juce::Justification::centred);
+
+        // In Free mode the knob's value label stands in that place.
+        if (mode == 0)
+        {
+            g.setColour (ui::textColour);
+            g.setFont (ui::makeBoldFont (15.0f));
+            drawText (g, valueText (syncKnob), valueArea, juce::Justification::centred);
+        }
+    }
+
+    g.setColour (ui::dimTextColour);
+}
+
+void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
+{
+    const auto viewBounds = mainView.getLocalBounds();
+    const auto fx = freezeButton.getX();
+    const auto lampX = fx >= 300 ? 288 : 124;
+
+    // The panel, logo, title and the plates with their screws and captions change only with the
+    // size; the accent bars of the scale plates follow the dimming and are drawn afterwards.
+    viewCache.drawLayer (g, viewBounds, [&] (juce::Graphics& lg)
+                         {
+        // The editor's own background, which the panel's round corners leave showing.
+        lg.fillAll (editor::windowBackground);
+        ui::drawPanel (lg, viewBounds.toFloat(), 16.0f, false);
+        ui::drawLogo (lg, logoImage(), { 20, 12, 87, 34 });
+
+        if (fx >= 300)
+        {
+            lg.setColour (ui::dimTextColour);
+            lg.setFont (ui::makeFont (14.0f));
+            drawText (lg, "Orvonic Scale Vantor", { 118, 16, 150, 28 }, juce::Justification::centredLeft);
+        }
+
+        drawSectionPlate (lg, scaleSectionA, "SCALE A", true);
+        drawSectionPlate (lg, scaleSectionB, "SCALE B", true);
+        drawSectionPlate (lg, timingArea, "TIMING", false);
+        drawSectionPlate (lg, morphArea, "SCALE MORPH", false);
+        drawSectionPlate (lg, outputArea, "OUTPUT", false);
+        drawSectionPlate (lg, presetsArea, "PRESETS", false); });
+
+    const auto playing = processorRef.playing.load();
+    // The lamp and its glow, kept lit and unlit over the panel.
+    viewCache.drawOverLayer (g, { lampX - 20, 10, 40, 40 }, playing ? 1 : 0, [&] (juce::Graphics& lg)
+                             { ui::drawLed (lg, { (float) lampX, 30.0f }, playing ? 1.0f : 0.0f, ui::playColour, 10.0f); });
+
+    if (fx >= 360)
+    {
+        const auto w = juce::jmin (fx - lampX - 17, 90);
+        const juce::String status (playing ? "PLAYING" : "STOPPED");
+        g.setFont (ui::makeBoldFont (11.0f));
+        g.setColour (juce::Colours::black.withAlpha (0.8f));
+        drawText (g, status, { lampX + 12, 17, w, 28 }, juce::Justification::centredLeft);
+        g.setColour (playing ? playingTextColour : stoppedTextColour);
+        drawText (g, status, { lampX + 11, 16, w, 28 }, juce::Justification::centredLeft);
+    }
+
+    // Partial repaints (the refresh's) skip what lies outside them.
+    const auto shows = [&g] (juce::Rectangle<int> area)
+    { return g.clipRegionIntersects (area); };
+
+    if (shows (scaleSectionA))
+        drawSectionAccent (g, scaleSectionA, ui::accentColourA, sectionAlpha[0]);
+    if (shows (scaleSectionB))
+        drawSectionAccent (g, scaleSectionB, ui::accentColourB, sectionAlpha[1]);
+
+    // The light each lit button throws on the panel around it.
+    const auto light = [&] (const juce::Component& button, juce::Colour colour, float level)
+    {
+        if (g.clipRegionIntersects (button.getBounds().expanded (18)))
+            viewCache.drawButtonLight (g, button, colour, level);
+    };
+
+    light (freezeButton, freezeLightColour, ui::getLitAmount (freezeButton));
+    light (autoSweepButton, ui::morphColour, ui::getLitAmount (autoSweepButton));
+
+    if (transportButton.isVisible())
+        light (transportButton, ui::playColour, transportButton.getToggleState() ? 1.0f : 0.0f);
+
+    for (const auto& button : presetButtons)
+        light (*button, ui::textColour, 0.8f * ui::getLitAmount (*button));
+
+    static const char* const knobCaptions[] = { "OCT LO", "OCT HI", "VEL LO", "VEL HI" };
+
+    for (int scale = 0; scale < 2; ++scale)
+    {
+        const auto& s = scale == 0 ? scaleSectionA : scaleSectionB;
+        const auto a = sectionAlpha[scale];
+
+        if (! shows (s))
+            continue;
+
+        g.setColour (withAlphaTimes (ui::dimTextColour, a));
+        g.setFont (ui::makeBoldFont (13.0f));
+        drawText (g, "RESTS", { s.getX() + 12, s.getBottom() - 126, 40, 26 }, juce::Justification::centredLeft);
+        drawText (g, "ROOT", { s.getX() + s.getWidth() - 114, s.getBottom() - 126, 40, 26 }, juce::Justification::centredRight);
+
+        for (int k = 0; k < 4; ++k)
+            drawControlCaption (g, a, rangeKnobs[(size_t) (scale * 4 + k)], knobCaptions[k]);
+    }
+
+    if (shows (timingArea))
+    {
+        g.setColour (ui::dimTextColour);
+        g.setFont (ui::makeBoldFont (11.0f));
+        drawText (g, "RATE MODE", { timingArea.getX() + 12, intervalRowY - 12, 120, 14 }, juce::Justification::centredLeft);
+        drawText (g, "LENGTH MODE", { timingArea.getX() + 12, lengthRowY - 18, 120, 14 }, juce::Justification::centredLeft);
+
+        drawTimingReadout (g, intervalSyncKnob, intervalFreeKnob, (int) plainValue ("intervalMode"), "NOTE RATE", processorRef.randomIntervalIndex.load());
+        drawTimingReadout (g, lengthSyncKnob, lengthFreeKnob, (int) plainValue ("lengthMode"), "NOTE LENGTH", processorRef.randomLengthIndex.load());
+    }
+
+    if (! shows (morphArea))
+        return;
+
+    const auto barsShown = sweepBarsKnob.isVisible();
+    const auto k = (barsShown ? sweepBarsKnob : sweepTimeKnob).getBounds();
+    g.setColour (ui::dimTextColour);
+    g.setFont (ui::makeBoldFont (11.0f));
+    drawText (g, "SWEEP DURATION", { k.getX() - 40, k.getBottom() - 2, k.getWidth() + 80, 13 }, juce::Justification::centred);
+
+    if (barsShown)
+    {
+        g.setColour (ui::textColour);
+        g.setFont (ui::makeBoldFont (13.0f));
+        drawText (g, valueText (sweepBarsKnob), { k.getX() - 24, k.getBottom() + 10, k.getWidth() + 48, 14 }, juce::Justification::centred);
+    }
+
+    const auto& m = morphArea;
+    g.setColour (ui::dimTextColour);
+    g.setFont (ui::makeBoldFont (11.0f));
+    drawText (g, "MORPH MODE", { m.getX() + 12, m.getY() + 196, 130, 12 }, juce::Justification::centredLeft);
+
+    if (curveSelector.isVisible())
+        drawText (g, "MORPH CURVE", { m.getX() + 12, m.getY() + 240, 130, 12 }, juce::Justification::centredLeft);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The "Check for Updates..." service: a small JSON document on the maker's site lists the newest
+// version of each product; the user learns the outcome in one of three message boxes, and the
+// web browser does the rest.
+
+inline const juce::String productSlug { "scale-vantor" };
+inline const juce::String productName { "Orvo Scale Vantor" };
+inline const juce::String productVersion { "0.4.2" };
+
+// What the update document says about one product; version is empty when the check failed.
+struct UpdateInfo
+{
+    juce::String version;
+    juce::String page;
+};
+
+// Handed by value from a check's thread to the message thread.
+struct UpdateCheckResult
+{
+    UpdateInfo info;
+    juce::String slug, productName, currentVersion;
+};
+
+// Addresses on the maker's site (ORVO_SITE_URL, HTTPS only).
+juce::String getUpdateFeedUrl();
+juce::String getDownloadPageUrl (const juce::String& slug);
+juce::String getTroubleshootingUrl (const juce::String& slug);
+
+// The slug's entry of the document. A missing, non-object or letter-first "version" fails; a
+// "page" that is not an "https://" address gives the slug's download page.
+UpdateInfo parseUpdateFeed (const juce::String& text, const juce::String& slug);
+
+// The dot-separated parts, each read as C's atoi reads it (limited to int's range).
+juce::Array<int> parseVersion (const juce::String& text);
+
+// Part by part, a missing part counting as 0.
+bool isNewerVersion (const juce::String& latest, const juce::String& current);
+
+// Starts one check of the product against the maker's site and returns at once; its box comes
+// later on the message thread. Message thread.
+void checkForUpdates (const juce::String& slug, const juce::String& name, const juce::String& currentVersion);
+
+// Message thread: the box for a finished check, with its completion.
+void showUpdateResult (const UpdateCheckResult& result);
+void openUpdatePage (const juce::String& page, int result);
+void openDownloadPage (const juce::String& slug, int result);
+
+// The checks in flight, one thread each. Deleted when the program or module shuts down: that
+// cancels every request and waits for its thread, and nothing of those checks is shown after.
+class UpdateChecks : private juce::DeletedAtShutdown
+{
+public:
+    ~UpdateChecks() override;
+
+    JUCE_DECLARE_SINGLETON (UpdateChecks, false)
+
+    // Message thread. feed is the document's address (the product always passes getUpdateFeedUrl).
+    void start (const juce::URL& feed, const juce::String& slug, const juce::String& name, const juce::String& currentVersion);
+
+    // Message thread. Threads still fetching or about to post their result.
+    int getNumRunning() const;
+
+private:
+    UpdateChecks();
+
+    class CheckThread;
+
+    void deliver (const UpdateCheckResult& result);
+
+    juce::OwnedArray<CheckThread> threads; // message thread
+    juce::CriticalSection lock;
+    bool closing = false; // written by the message thread, read by check threads; under lock
+
+    JUCE_DECLARE_NON_COPYABLE (UpdateChecks)
+};

@@ -1,0 +1,234 @@
+#include "tests/editor/EditorTestSupport.h"
+#include "ui/Palette.h"
+
+using namespace editortest;
+
+TEST (EditorRefresh, ModesDecideWhichKnobsShow)
+{
+    EditorRig rig (vst3);
+    auto& e = *rig.editor;
+    auto& p = *rig.processor;
+
+    struct Case
+    {
+        float mode;
+        bool sync, free;
+    };
+
+    for (const auto& c : { Case { 0.0f, true, false }, Case { 1.0f, false, true }, Case { 2.0f, false, false } })
+    {
+        SCOPED_TRACE (c.mode);
+        setPlainValue (p, "intervalMode", c.mode);
+        setPlainValue (p, "lengthMode", c.mode);
+        rig.tick();
+
+        EXPECT_EQ (e.intervalSyncKnob.isVisible(), c.sync);
+        EXPECT_EQ (e.intervalFreeKnob.isVisible(), c.free);
+        EXPECT_EQ (e.intervalFreeLabel->isVisible(), c.free);
+        EXPECT_EQ (e.lengthSyncKnob.isVisible(), c.sync);
+        EXPECT_EQ (e.lengthFreeKnob.isVisible(), c.free);
+        EXPECT_EQ (e.lengthFreeLabel->isVisible(), c.free);
+    }
+
+    EXPECT_TRUE (e.sweepBarsKnob.isVisible());
+    EXPECT_FALSE (e.sweepTimeLabel->isVisible());
+    setPlainValue (p, "morphDurMode", 1.0f);
+    rig.tick();
+    EXPECT_FALSE (e.sweepBarsKnob.isVisible());
+    EXPECT_TRUE (e.sweepTimeKnob.isVisible());
+    EXPECT_TRUE (e.sweepTimeLabel->isVisible());
+}
+
+TEST (EditorRefresh, TempoBarFollowsTheHostUnlessFreeRunning)
+{
+    EditorRig plugin (vst3);
+    EXPECT_FALSE (plugin.editor->tempoSlider.isEnabled());
+    EXPECT_FLOAT_EQ (plugin.editor->tempoSlider.getAlpha(), 0.4f);
+
+    setPlainValue (*plugin.processor, "tempoSource", 1.0f);
+    plugin.tick();
+    EXPECT_TRUE (plugin.editor->tempoSlider.isEnabled());
+    EXPECT_FLOAT_EQ (plugin.editor->tempoSlider.getAlpha(), 1.0f);
+
+    EditorRig program (standalone);
+    EXPECT_TRUE (program.editor->tempoSlider.isEnabled());
+    EXPECT_FLOAT_EQ (program.editor->tempoSlider.getAlpha(), 1.0f);
+}
+
+TEST (EditorRefresh, AutoSweepColoursTheSweepControls)
+{
+    EditorRig rig (vst3);
+    auto& e = *rig.editor;
+    const juce::Colour grey (0xff3d4048);
+
+    const auto expectAccent = [&] (juce::Colour accent)
+    {
+        EXPECT_EQ (e.sweepDurationModeSelector.accentColour, accent);
+        EXPECT_EQ (e.morphModeSelector.accentColour, accent);
+        EXPECT_EQ (e.curveSelector.accentColour, accent);
+        EXPECT_EQ (e.sweepBarsKnob.findColour (juce::Slider::rotarySliderFillColourId), accent);
+        EXPECT_EQ (e.sweepTimeKnob.findColour (juce::Slider::rotarySliderFillColourId), accent);
+    };
+
+    // Preset 0 has no sweep.
+    EXPECT_EQ (e.sweepAccentState, 0);
+    expectAccent (grey);
+
+    // From the host (automation): at the latest on the next tick.
+    setPlainValue (*rig.processor, "autoSweep", 1.0f);
+    rig.tick();
+    EXPECT_EQ (e.sweepAccentState, 1);
+    expectAccent (ui::morphColour);
+
+    setPlainValue (*rig.processor, "autoSweep", 0.0f);
+    rig.tick();
+    expectAccent (grey);
+}
+
+TEST (EditorRefresh, PresetHighlightHoldsUntilAParameterMovesAway)
+{
+    EditorRig rig (vst3);
+    auto& e = *rig.editor;
+    auto& p = *rig.processor;
+    auto* morph = p.parameters.getParameter ("morphPos");
+
+    // The opening tick saw preset 0 and started a countdown of 2: the snapshot comes one tick on.
+    EXPECT_EQ (e.shownPreset, 0);
+    EXPECT_TRUE (e.presetSnapshot.empty());
+    rig.tick();
+    ASSERT_EQ (e.presetSnapshot.size(), (size_t) p.getParameters().size());
+
+    // Within the tolerance of 0.004 the preset stays.
+    ASSERT_EQ (morph->getValue(), 0.0f);
+    morph->setValueNotifyingHost (0.0039f);
+    rig.tick();
+    EXPECT_EQ (p.currentPresetIndex.load(), 0);
+    EXPECT_TRUE (e.presetButtons[0]->getToggleState());
+
+    morph->setValueNotifyingHost (0.0045f);
+    rig.tick();
+    EXPECT_EQ (p.currentPresetIndex.load(), -1);
+    EXPECT_EQ (e.shownPreset, -1);
+    EXPECT_TRUE (e.presetSnapshot.empty());
+    for (const auto& b : e.presetButtons)
+        EXPECT_FALSE (b->getToggleState());
+
+    // After a click, a change within four ticks belongs to the preset.
+    clickButton (*e.presetButtons[2]);
+    rig.tick (2);
+    setPlainValue (p, "bVelMin", 3.0f);
+    rig.tick (2);
+    EXPECT_FALSE (e.presetSnapshot.empty());
+    rig.tick (3);
+    EXPECT_EQ (p.currentPresetIndex.load(), 2);
+    EXPECT_TRUE (e.presetButtons[2]->getToggleState());
+
+    // An index changed elsewhere (a loaded state) lights its button at the next tick.
+    p.currentPresetIndex = 7;
+    rig.tick();
+    EXPECT_EQ (e.shownPreset, 7);
+    EXPECT_TRUE (e.presetButtons[7]->getToggleState());
+    EXPECT_FALSE (e.presetButtons[2]->getToggleState());
+    EXPECT_TRUE (e.presetSnapshot.empty());
+    rig.tick();
+    EXPECT_FALSE (e.presetSnapshot.empty());
+}
+
+TEST (EditorRefresh, NoPresetAtOpeningMeansNothingToCompare)
+{
+    EditorRig rig (vst3, [] (OrvoAudioProcessor& p)
+                   { p.currentPresetIndex = -1; });
+    auto& e = *rig.editor;
+
+    rig.tick (6);
+    EXPECT_TRUE (e.presetSnapshot.empty());
+    EXPECT_EQ (e.snapshotCountdown, 0);
+    for (const auto& b : e.presetButtons)
+        EXPECT_FALSE (b->getToggleState());
+
+    // A countdown already running when the index drops still takes its snapshot.
+    rig.processor->currentPresetIndex = 4;
+    rig.tick();
+    rig.processor->currentPresetIndex = -1;
+    // The drop itself clears the highlight and the snapshot; the countdown runs on.
+    rig.tick();
+    EXPECT_FALSE (e.presetButtons[4]->getToggleState());
+    EXPECT_FALSE (e.presetSnapshot.empty());
+}
+
+TEST (EditorRefresh, MorphAtAnEndDimsTheScaleItLeft)
+{
+    struct Case
+    {
+        float morph;
+        float targetA, targetB;
+    };
+
+    const Case cases[] = {
+        { 0.0f, 1.0f, 0.35f },
+        { 0.05f, 1.0f, 0.35f },
+        { 0.1f, 1.0f, 1.0f },
+        { 50.0f, 1.0f, 1.0f },
+        { 99.9f, 1.0f, 1.0f },
+        { 99.95f, 0.35f, 1.0f },
+        { 100.0f, 0.35f, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.morph);
+        // The window opens at its dimming, without a fade.
+        EditorRig rig (vst3, [&] (OrvoAudioProcessor& p)
+                       { setPlainValue (p, "morphPos", c.morph); });
+        auto& e = *rig.editor;
+        EXPECT_FLOAT_EQ (e.sectionAlpha[0], c.targetA);
+        EXPECT_FLOAT_EQ (e.sectionAlpha[1], c.targetB);
+        // Components keep their alpha in 8 bits.
+        EXPECT_NEAR (e.keyboardA.getAlpha(), c.targetA, 1.0f / 255);
+        EXPECT_NEAR (e.restSelectorB.getAlpha(), c.targetB, 1.0f / 255);
+        EXPECT_NEAR (e.rangeKnobs[7].getAlpha(), c.targetB, 1.0f / 255);
+        EXPECT_NEAR (e.scaleComponentsA[2]->getAlpha(), c.targetA, 1.0f / 255);
+        EXPECT_EQ (e.rootSelectorB.getAlpha(), 1.0f);
+
+        // Nothing left to fade.
+        if (e.dimAnimator.isTimerRunning())
+            e.dimAnimator.timerCallback();
+        EXPECT_FALSE (e.dimAnimator.isTimerRunning());
+        EXPECT_FLOAT_EQ (e.sectionAlpha[0], c.targetA);
+    }
+}
+
+TEST (EditorRefresh, DimmingEasesOverTwelveFrames)
+{
+    EditorRig rig (vst3, [] (OrvoAudioProcessor& p)
+                   { setPlainValue (p, "morphPos", 50.0f); });
+    auto& e = *rig.editor;
+
+    setPlainValue (*rig.processor, "morphPos", 100.0f);
+    rig.tick();
+    EXPECT_FLOAT_EQ (e.sectionAlphaTarget[0], 0.35f);
+    EXPECT_TRUE (e.dimAnimator.isTimerRunning());
+
+    // 35 % of the gap a frame.
+    e.dimAnimator.timerCallback();
+    EXPECT_NEAR (e.sectionAlpha[0], 1.0f - 0.65f * 0.35f, 1e-6f);
+    EXPECT_NEAR (e.keyboardA.getAlpha(), e.sectionAlpha[0], 1.0f / 255);
+    EXPECT_FLOAT_EQ (e.sectionAlpha[1], 1.0f);
+
+    int frames = 1;
+    while (e.dimAnimator.isTimerRunning() && frames < 100)
+    {
+        e.dimAnimator.timerCallback();
+        ++frames;
+    }
+    EXPECT_EQ (frames, 12);
+    EXPECT_FLOAT_EQ (e.sectionAlpha[0], 0.35f);
+    EXPECT_NEAR (e.restSelectorA.getAlpha(), 0.35f, 1.0f / 255);
+
+    // While the sweep runs, the swept position counts, not "morphPos".
+    setPlainValue (*rig.processor, "autoSweep", 1.0f);
+    rig.processor->morphDisplay = 0.0;
+    rig.tick();
+    EXPECT_FLOAT_EQ (e.sectionAlphaTarget[0], 1.0f);
+    EXPECT_FLOAT_EQ (e.sectionAlphaTarget[1], 0.35f);
+}

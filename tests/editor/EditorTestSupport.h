@@ -1,0 +1,107 @@
+#pragma once
+
+#include "editor/OrvoAudioProcessorEditor.h"
+#include "tests/support/ProcessorRunner.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace editortest
+{
+constexpr auto standalone = juce::AudioProcessor::wrapperType_Standalone;
+constexpr auto vst3 = juce::AudioProcessor::wrapperType_VST3;
+
+// A processor as the given wrapper makes it and the window on it; the window goes first.
+struct EditorRig
+{
+    explicit EditorRig (juce::AudioProcessor::WrapperType type, const std::function<void (OrvoAudioProcessor&)>& beforeOpening = {}) :
+        processor (makeProcessor (type))
+    {
+        if (beforeOpening)
+            beforeOpening (*processor);
+        editor = std::make_unique<OrvoAudioProcessorEditor> (*processor);
+    }
+
+    ~EditorRig() { editor.reset(); }
+
+    // n refresh ticks, as the 66 ms timer would run them.
+    void tick (int n = 1)
+    {
+        for (int i = 0; i < n; ++i)
+            editor->timerCallback();
+    }
+
+    std::unique_ptr<OrvoAudioProcessor> processor;
+    std::unique_ptr<OrvoAudioProcessorEditor> editor;
+};
+
+// Lets the framework deliver what is posted to the message thread (button clicks, async updates).
+inline void dispatchMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+// A button click as the framework performs it (the button's own click path, with its toggling).
+inline void clickButton (juce::Button& button)
+{
+    button.triggerClick();
+    dispatchMessages();
+}
+
+// The window painted as the screen would show it.
+inline juce::Image renderEditor (juce::Component& editor)
+{
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+    return image;
+}
+
+inline int channelDifference (juce::Colour p, juce::Colour q)
+{
+    int worst = 0;
+    for (const auto d : { p.getAlpha() - q.getAlpha(), p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
+        worst = juce::jmax (worst, std::abs (d));
+    return worst;
+}
+
+// Largest difference of any channel of any pixel; images of different sizes differ by 255.
+inline int maxChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return 255;
+
+    int worst = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            worst = juce::jmax (worst, channelDifference (a.getPixelAt (x, y), b.getPixelAt (x, y)));
+    return worst;
+}
+
+inline float brightness (juce::Colour c)
+{
+    return (float) (c.getRed() + c.getGreen() + c.getBlue()) / 3.0f;
+}
+
+// The brightest pixel of an area.
+inline float peakBrightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    float best = 0.0f;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            best = juce::jmax (best, brightness (image.getPixelAt (x, y)));
+    return best;
+}
+
+inline void savePng (const juce::Image& image, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+} // namespace editortest

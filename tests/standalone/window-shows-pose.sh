@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The standalone program, started with the Piano set-up "--pose vantor-02", shows its own window:
+# a picture of the real window on the X display must show the panel, the lit running lamp and lit
+# keys (kept in SCREENSHOT-DIR). Then the program's processor time is measured while it plays with
+# the window shown, in total and on its message thread (the window's share), and printed.
+# Usage: window-shows-pose.sh APP CLOSE-WINDOW CHECK-SCREENSHOT SCREENSHOT-DIR
+set -euo pipefail
+
+export ORVO_APP="$1" ORVO_CLOSE_WINDOW="$2"
+check_screenshot="$3"
+screenshot_dir="$4"
+
+source "$(dirname "$0")/session.sh"
+
+# Clock ticks of user and system time of a process (or one of its threads) so far; the fields
+# are counted after the command name, which may hold blanks.
+cpu_ticks() { sed 's/.*) //' "$1" | awk '{ print $12 + $13 }'; }
+
+session_begin
+mkdir -p "$screenshot_dir"
+write_jack_settings
+
+start_program --pose vantor-02
+# Let the set-up play and the window settle.
+sleep 2
+
+"$ORVO_CLOSE_WINDOW" grab "$program_pid" "$session_dir/window.ppm"
+"$check_screenshot" "$session_dir/window.ppm" "$screenshot_dir/standalone-vantor-02.png"
+
+seconds=5
+hz="$(getconf CLK_TCK)"
+process_before="$(cpu_ticks "/proc/$program_pid/stat")"
+window_before="$(cpu_ticks "/proc/$program_pid/task/$program_pid/stat")"
+sleep "$seconds"
+process_after="$(cpu_ticks "/proc/$program_pid/stat")"
+window_after="$(cpu_ticks "/proc/$program_pid/task/$program_pid/stat")"
+
+awk -v p=$((process_after - process_before)) -v w=$((window_after - window_before)) -v hz="$hz" -v s="$seconds" \
+    'BEGIN { printf "[session] playing with the window shown: process %.1f %% of one core, message thread (the window) %.1f %%\n", 100 * p / hz / s, 100 * w / hz / s }' >&2
+
+stop_program
