@@ -90,7 +90,6 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
 
     routingHelpLink.setButtonText ("No sound? Routing Help");
     const auto helpAddress = getTroubleshootingUrl ("scale-vantor");
-    routingHelpLink.setURL (juce::URL (helpAddress));
     // setURL's tooltip leaves the anchor out; show the whole address.
     routingHelpLink.setTooltip (helpAddress);
     routingHelpLink.setFont (juce::Font (13.0f), false, juce::Justification::centredLeft);

@@ -128,7 +128,9 @@ public:
     ui::AnimatedButton freezeButton;
     juce::TextButton panicButton;
     ui::TransportButton transportButton;
-    juce::HyperlinkButton routingHelpLink;
+    // Given its address when built: JUCE 7's URL assignment (setURL) copies an empty block through
+    // a null pointer, which the sanitizers stop on.
+    juce::HyperlinkButton routingHelpLink { {}, juce::URL (getTroubleshootingUrl ("scale-vantor")) };
     const bool isStandalone;
     ui::OutputPanel outputPanel;
     std::vector<std::unique_ptr<ui::AnimatedButton>> presetButtons;
