@@ -6,6 +6,9 @@
 //                                          window manager's close button does (WM_DELETE_WINDOW)
 //   orvo_close_window grab PID FILE        writes what the first shown window of that process
 //                                          shows as a binary PPM image
+//   orvo_close_window hide PID             unmaps the shown windows of that process and prints
+//                                          their identifiers
+//   orvo_close_window show WINDOW...       maps those windows again
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -69,7 +72,7 @@ std::vector<Window> shownWindowsOf (Display* display, long pid)
 
 int usage()
 {
-    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS | close PID | grab PID FILE\n");
+    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS | close PID | grab PID FILE | hide PID | show WINDOW...\n");
     return 2;
 }
 
@@ -136,6 +139,8 @@ int main (int argc, char** argv)
     const auto command = std::strcmp (argv[1], "intern") == 0 ? 'i' : std::strcmp (argv[1], "wait") == 0 ? 'w'
                                                                   : std::strcmp (argv[1], "close") == 0  ? 'c'
                                                                   : std::strcmp (argv[1], "grab") == 0   ? 'g'
+                                                                  : std::strcmp (argv[1], "hide") == 0   ? 'h'
+                                                                  : std::strcmp (argv[1], "show") == 0   ? 's'
                                                                                                          : '?';
 
     if (command == 'i')
@@ -187,6 +192,26 @@ int main (int argc, char** argv)
     {
         const auto windows = shownWindowsOf (display, std::atol (argv[2]));
         result = windows.empty() ? 1 : grabWindow (display, windows.front(), argv[3]);
+    }
+    else if (command == 'h' && argc == 3)
+    {
+        const auto windows = shownWindowsOf (display, std::atol (argv[2]));
+
+        for (const auto window : windows)
+        {
+            XUnmapWindow (display, window);
+            std::printf ("%lu\n", (unsigned long) window);
+        }
+
+        XSync (display, False);
+        result = windows.empty() ? 1 : 0;
+    }
+    else if (command == 's' && argc >= 3)
+    {
+        for (int i = 2; i < argc; ++i)
+            XMapWindow (display, (Window) std::strtoul (argv[i], nullptr, 10));
+
+        XSync (display, False);
     }
     else
     {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The standalone program, started with the Piano set-up "--pose vantor-02", shows its own window:
 # a picture of the real window on the X display must show the panel, the lit running lamp and lit
-# keys (kept in SCREENSHOT-DIR). Then the program's processor time is measured while it plays with
-# the window shown, in total and on its message thread (the window's share), and printed.
+# keys (kept in SCREENSHOT-DIR). Then the program's processor time is measured while it plays, with
+# the window shown and with it unmapped, in total and on its message thread, and printed.
 # Usage: window-shows-pose.sh APP CLOSE-WINDOW CHECK-SCREENSHOT SCREENSHOT-DIR
 set -euo pipefail
 
@@ -27,15 +27,24 @@ sleep 2
 "$ORVO_CLOSE_WINDOW" grab "$program_pid" "$session_dir/window.ppm"
 "$check_screenshot" "$session_dir/window.ppm" "$screenshot_dir/standalone-vantor-02.png"
 
-seconds=5
-hz="$(getconf CLK_TCK)"
-process_before="$(cpu_ticks "/proc/$program_pid/stat")"
-window_before="$(cpu_ticks "/proc/$program_pid/task/$program_pid/stat")"
-sleep "$seconds"
-process_after="$(cpu_ticks "/proc/$program_pid/stat")"
-window_after="$(cpu_ticks "/proc/$program_pid/task/$program_pid/stat")"
+# Processor time over a few seconds of playing: of the whole program and of its message thread,
+# which runs the window and nothing else while playing.
+measure()
+{
+    local seconds=5 hz process_before window_before
+    hz="$(getconf CLK_TCK)"
+    process_before="$(cpu_ticks "/proc/$program_pid/stat")"
+    window_before="$(cpu_ticks "/proc/$program_pid/task/$program_pid/stat")"
+    sleep "$seconds"
+    awk -v p=$(($(cpu_ticks "/proc/$program_pid/stat") - process_before)) \
+        -v w=$(($(cpu_ticks "/proc/$program_pid/task/$program_pid/stat") - window_before)) -v hz="$hz" -v s="$seconds" -v what="$1" \
+        'BEGIN { printf "[session] playing with the window %s: process %.1f %% of one core, message thread %.1f %%\n", what, 100 * p / hz / s, 100 * w / hz / s }' >&2
+}
 
-awk -v p=$((process_after - process_before)) -v w=$((window_after - window_before)) -v hz="$hz" -v s="$seconds" \
-    'BEGIN { printf "[session] playing with the window shown: process %.1f %% of one core, message thread (the window) %.1f %%\n", 100 * p / hz / s, 100 * w / hz / s }' >&2
+measure shown
+mapfile -t hidden < <("$ORVO_CLOSE_WINDOW" hide "$program_pid")
+measure hidden
+"$ORVO_CLOSE_WINDOW" show "${hidden[@]}"
+"$ORVO_CLOSE_WINDOW" wait "$program_pid" 10
 
 stop_program
