@@ -2,6 +2,7 @@
 
 #include "editor/OrvoAudioProcessorEditor.h"
 #include "tests/support/ProcessorRunner.h"
+#include "tests/ui/ControlTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -60,26 +61,8 @@ inline juce::Image renderEditor (juce::Component& editor)
     return image;
 }
 
-inline int channelDifference (juce::Colour p, juce::Colour q)
-{
-    int worst = 0;
-    for (const auto d : { p.getAlpha() - q.getAlpha(), p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
-        worst = juce::jmax (worst, std::abs (d));
-    return worst;
-}
-
-// Largest difference of any channel of any pixel; images of different sizes differ by 255.
-inline int maxChannelDifference (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return 255;
-
-    int worst = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            worst = juce::jmax (worst, channelDifference (a.getPixelAt (x, y), b.getPixelAt (x, y)));
-    return worst;
-}
+using uitest::channelDifference;
+using uitest::maxChannelDifference;
 
 inline float brightness (juce::Colour c)
 {

@@ -1,3 +1,4 @@
+#include "tests/host/HostedPlugin.h"
 #include "tests/support/FakePlayHead.h"
 
 #include <gtest/gtest.h>
@@ -6,30 +7,6 @@
 
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
-
-namespace
-{
-// Loads the freshly built bundle as a host would; one instance per test.
-struct HostedPlugin
-{
-    juce::VST3PluginFormat format;
-    juce::PluginDescription description;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::String error;
-
-    HostedPlugin()
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, ORVO_VST3_BUNDLE);
-
-        if (found.size() == 1)
-        {
-            description = *found.getFirst();
-            instance = format.createInstanceFromDescription (description, 48000.0, 512, error);
-        }
-    }
-};
-} // namespace
 
 TEST (Vst3Host, DescribesItselfAsTheInstrument)
 {

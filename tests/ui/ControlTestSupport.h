@@ -85,6 +85,14 @@ inline juce::Image snapshot (juce::Component& component)
     return image;
 }
 
+inline int channelDifference (juce::Colour p, juce::Colour q)
+{
+    int worst = 0;
+    for (const auto d : { p.getAlpha() - q.getAlpha(), p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
+        worst = juce::jmax (worst, std::abs (d));
+    return worst;
+}
+
 // Largest difference of any channel of any pixel; images of different sizes differ by 255.
 inline int maxChannelDifference (const juce::Image& a, const juce::Image& b)
 {
@@ -94,11 +102,7 @@ inline int maxChannelDifference (const juce::Image& a, const juce::Image& b)
     int worst = 0;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            for (const auto d : { p.getAlpha() - q.getAlpha(), p.getRed() - q.getRed(), p.getGreen() - q.getGreen(), p.getBlue() - q.getBlue() })
-                worst = juce::jmax (worst, std::abs (d));
-        }
+            worst = juce::jmax (worst, channelDifference (a.getPixelAt (x, y), b.getPixelAt (x, y)));
     return worst;
 }
 
