@@ -331,8 +331,10 @@ void KeyboardStripCache::draw (juce::Graphics& g, juce::Rectangle<float> rect, c
     }
 
     // Only a strip on whole pixels has an interior that its case covers with opaque pixels; the
-    // white keys must keep their pixel apart.
-    if (keys.getWidth() < 2.0f * (float) whiteKeyCount || keys.getHeight() <= 0.0f || area.toFloat() != keys || litCount > 1)
+    // white keys must keep their pixel apart. The kept keys have one pixel per unit: on a scaled
+    // display they are drawn afresh.
+    const auto unscaled = juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    if (! unscaled || keys.getWidth() < 2.0f * (float) whiteKeyCount || keys.getHeight() <= 0.0f || area.toFloat() != keys || litCount > 1)
     {
         drawKeyboardStrip (g, rect, litLevel, colour);
         return;

@@ -266,7 +266,10 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
     // and only the sounding key's reach is drawn again; the rim is drawn as it is.
     const auto interior = bounds.reduced (3);
 
-    if (! useCache || interior.getWidth() < 3 || interior.getHeight() < 3)
+    // The kept picture has one pixel per unit: on a scaled display it is drawn afresh.
+    const auto unscaled = juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+
+    if (! useCache || ! unscaled || interior.getWidth() < 3 || interior.getHeight() < 3)
     {
         drawKeyboard (g, useCache, sounding, bounds, true);
         return;

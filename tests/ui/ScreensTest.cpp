@@ -336,4 +336,20 @@ TEST (KeyboardStrip, CachedStripDrawsTheSamePixelsAsDrawingItAfresh)
             EXPECT_LE (uitest::maxChannelDifference (cached, fresh), 1) << s.rect.toString() << ", " << s.lit.size() << " lit, first " << (s.lit.empty() ? -1 : s.lit[0].first) << ", pass " << pass;
         }
     }
+
+    // On a display at twice the scale the keys stay sharp.
+    const auto level = [] (int note)
+    { return note == 60 ? 0.5f : 0.0f; };
+    const auto scaled = [&] (bool useCache)
+    {
+        return render (640, 180, [&] (juce::Graphics& g)
+                       {
+                           g.addTransform (juce::AffineTransform::scale (2.0f));
+                           backdrop (g);
+                           if (useCache)
+                               cache.draw (g, panel, level, ui::accentColourA);
+                           else
+                               ui::drawKeyboardStrip (g, panel, level, ui::accentColourA); });
+    };
+    EXPECT_LE (uitest::maxChannelDifference (scaled (true), scaled (false)), 1);
 }
