@@ -1,5 +1,6 @@
 #include "ui/KeyboardStrip.h"
 
+#include "ui/BlurredMask.h"
 #include "ui/Gradients.h"
 
 #include <cmath>
@@ -12,6 +13,8 @@ namespace
     constexpr int lowestNote = 21;
     constexpr int highestNote = 108;
     constexpr int whiteKeyCount = 52;
+    constexpr int glowRadius = 12, shadowRadius = 3;
+    constexpr size_t maxKeptGlows = 24;
 
     struct Key
     {
@@ -44,6 +47,22 @@ namespace
         }
 
         return layout;
+    }
+
+    juce::Rectangle<float> keyArea (juce::Rectangle<float> rect)
+    {
+        return { rect.getX() + 4.0f, rect.getY() + 4.0f, juce::jmax (rect.getWidth() - 8.0f, 0.0f), juce::jmax (rect.getHeight() - 8.0f, 0.0f) };
+    }
+
+    void drawCase (juce::Graphics& g, juce::Rectangle<float> rect)
+    {
+        const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
+        g.setGradientFill (verticalGradient (juce::Colour (0xff0c0d10), juce::Colour (0xff16171b), rect));
+        g.fillRoundedRectangle (rect, 8.0f);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.drawLine (x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f, 2.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.04f));
+        g.drawLine (x + 8.0f, y + h - 1.0f, x + w - 8.0f, y + h - 1.0f, 1.0f);
     }
 
     juce::Rectangle<int> layerBounds (juce::Rectangle<float> keys)
@@ -210,16 +229,9 @@ void drawKeyboardStrip (juce::Graphics& g,
                         const std::function<float (int)>& litLevel,
                         juce::Colour colour)
 {
-    const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
+    drawCase (g, rect);
 
-    g.setGradientFill (verticalGradient (juce::Colour (0xff0c0d10), juce::Colour (0xff16171b), rect));
-    g.fillRoundedRectangle (rect, 8.0f);
-    g.setColour (juce::Colours::black.withAlpha (0.6f));
-    g.drawLine (x + 8.0f, y + 1.0f, x + w - 8.0f, y + 1.0f, 2.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.04f));
-    g.drawLine (x + 8.0f, y + h - 1.0f, x + w - 8.0f, y + h - 1.0f, 1.0f);
-
-    const juce::Rectangle<float> keys (x + 4.0f, y + 4.0f, juce::jmax (w - 8.0f, 0.0f), juce::jmax (h - 8.0f, 0.0f));
+    const auto keys = keyArea (rect);
     if (keys.getWidth() <= 0.0f)
         return;
 
@@ -252,7 +264,7 @@ void drawKeyboardStrip (juce::Graphics& g,
                                                   { fillKeyShapes (lg, layout.black); });
         g.saveState();
         g.addTransform (juce::AffineTransform::translation ((float) bounds.getX(), (float) bounds.getY()));
-        juce::DropShadow (juce::Colours::black.withAlpha (0.7f), 3, { 0, 2 }).drawForImage (g, shadowLayer);
+        juce::DropShadow (juce::Colours::black.withAlpha (0.7f), shadowRadius, { 0, 2 }).drawForImage (g, shadowLayer);
         g.restoreState();
     }
 
@@ -261,5 +273,169 @@ void drawKeyboardStrip (juce::Graphics& g,
 
     if (blackLit)
         drawKeyGroup (g, layout.black, litLevel, colour, bounds, drawBlackKey);
+}
+
+//==============================================================================
+namespace
+{
+    void drawLayerImage (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin)
+    {
+        if (! image.isValid())
+            return;
+
+        g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
+        g.drawImageAt (image, origin.x, origin.y);
+    }
+
+    // Keys whose pixels may lie in area.
+    bool touches (const Key& key, juce::Rectangle<int> area)
+    {
+        return key.bounds.getSmallestIntegerContainer().intersects (area);
+    }
+} // namespace
+
+const KeyboardStripCache::Glow& KeyboardStripCache::glowOf (int note, juce::Rectangle<float> keyBounds, juce::Colour colour)
+{
+    const auto id = std::make_pair (note, colour.getARGB());
+    auto found = glows.find (id);
+
+    if (found == glows.end())
+    {
+        if (glows.size() >= maxKeptGlows)
+            glows.clear();
+
+        // The layer's blur never reaches further than 2 x radius from the key, and stops at the
+        // layer's edges: blurring only that part gives the same pixels.
+        const auto area = keyBounds.getSmallestIntegerContainer().expanded (2 * glowRadius + 1).getIntersection (layerArea);
+        const auto mask = renderGlowLayer (area, [keyBounds] (juce::Graphics& lg)
+                                           { lg.fillPath (makeKeyPath (keyBounds, 2.0f)); });
+        found = glows.emplace (id, Glow { makeColouredLayer (blurMask (mask, glowRadius), colour.withAlpha (0.85f)), area.getPosition() }).first;
+    }
+
+    return found->second;
+}
+
+void KeyboardStripCache::draw (juce::Graphics& g, juce::Rectangle<float> rect, const std::function<float (int)>& litLevel, juce::Colour colour)
+{
+    const auto keys = keyArea (rect);
+    const auto area = keys.getSmallestIntegerContainer();
+
+    int litNote = -1, litCount = 0;
+    for (int note = lowestNote; note <= highestNote; ++note)
+    {
+        if (litLevel (note) > 0.0f)
+        {
+            litNote = note;
+            ++litCount;
+        }
+    }
+
+    // Only a strip on whole pixels has an interior that its case covers with opaque pixels; the
+    // white keys must keep their pixel apart. The kept keys have one pixel per unit: on a scaled
+    // display they are drawn afresh.
+    const auto unscaled = juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+    if (! unscaled || keys.getWidth() < 2.0f * (float) whiteKeyCount || keys.getHeight() <= 0.0f || area.toFloat() != keys || litCount > 1)
+    {
+        drawKeyboardStrip (g, rect, litLevel, colour);
+        return;
+    }
+
+    const auto layout = layoutKeys (keys);
+
+    if (unlit.isNull() || rect != cachedRect)
+    {
+        cachedRect = rect;
+        interior = area;
+        layerArea = layerBounds (keys);
+        glows.clear();
+
+        const auto paintInterior = [this] (juce::Image& image, const std::function<void (juce::Graphics&)>& painter)
+        {
+            juce::Graphics ig (image);
+            ig.setOrigin (-interior.getPosition());
+            painter (ig);
+        };
+
+        whites = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        paintInterior (whites, [&] (juce::Graphics& ig)
+                       {
+                           drawCase (ig, rect);
+                           for (const auto& key : layout.white)
+                               drawWhiteKey (ig, key.bounds, 0.0f, colour); });
+
+        const auto mask = renderGlowLayer (layerArea, [&layout] (juce::Graphics& lg)
+                                           { fillKeyShapes (lg, layout.black); });
+        shadow = { makeColouredLayer (blurMask (mask, shadowRadius), juce::Colours::black.withAlpha (0.7f)), layerArea.getPosition() + juce::Point<int> (0, 2) };
+
+        shaded = whites.createCopy();
+        paintInterior (shaded, [this] (juce::Graphics& ig)
+                       { drawLayerImage (ig, shadow.image, shadow.origin); });
+
+        unlit = shaded.createCopy();
+        paintInterior (unlit, [&] (juce::Graphics& ig)
+                       {
+                           for (const auto& key : layout.black)
+                               drawBlackKey (ig, key.bounds, 0.0f, colour); });
+    }
+
+    const Key* litKey = nullptr;
+    for (const auto* group : { &layout.white, &layout.black })
+        for (const auto& key : *group)
+            if (key.note == litNote)
+                litKey = &key;
+
+    const auto litIsBlack = litKey != nullptr && isBlackKey (litNote);
+    const Glow* glow = litKey != nullptr ? &glowOf (litNote, litKey->bounds, colour) : nullptr;
+
+    // Around the interior: the case and what the glow and the shadow throw over it, as drawn.
+    g.saveState();
+    g.excludeClipRegion (interior);
+    drawCase (g, rect);
+    if (glow != nullptr && ! litIsBlack)
+        drawLayerImage (g, glow->image, glow->origin);
+    drawLayerImage (g, shadow.image, shadow.origin);
+    if (glow != nullptr && litIsBlack)
+        drawLayerImage (g, glow->image, glow->origin);
+    g.restoreState();
+
+    drawLayerImage (g, unlit, interior.getPosition());
+
+    if (litKey == nullptr)
+        return;
+
+    // Where the glow reaches, the keys are drawn again over the stage that lies under the glow.
+    const auto level = litLevel (litNote);
+    const auto reach = litKey->bounds.getSmallestIntegerContainer().expanded (2 * glowRadius + 1).getIntersection (interior);
+    g.saveState();
+    g.reduceClipRegion (reach);
+
+    if (litIsBlack)
+    {
+        drawLayerImage (g, shaded, interior.getPosition());
+        for (const auto& key : layout.black)
+            if (touches (key, reach))
+                drawBlackKey (g, key.bounds, key.note == litNote ? level : 0.0f, colour);
+        drawLayerImage (g, glow->image, glow->origin);
+        drawBlackKey (g, litKey->bounds, level, colour);
+    }
+    else
+    {
+        // White keys lie a pixel apart: the lit key's own pixels hold no other white key.
+        drawLayerImage (g, whites, interior.getPosition());
+        g.saveState();
+        g.reduceClipRegion (litKey->bounds.getSmallestIntegerContainer());
+        drawCase (g, rect);
+        g.restoreState();
+
+        drawWhiteKey (g, litKey->bounds, level, colour);
+        drawLayerImage (g, glow->image, glow->origin);
+        drawWhiteKey (g, litKey->bounds, level, colour);
+        drawLayerImage (g, shadow.image, shadow.origin);
+        for (const auto& key : layout.black)
+            if (touches (key, reach))
+                drawBlackKey (g, key.bounds, 0.0f, colour);
+    }
+
+    g.restoreState();
 }
 } // namespace ui

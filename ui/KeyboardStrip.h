@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <map>
 
 // The 88-key strip (MIDI notes 21 to 108) whose sounding keys light up with a glow, and the key
 // shapes and layers it is drawn from. Message thread, stateless.
@@ -22,6 +23,32 @@ juce::Path makeKeyPath (juce::Rectangle<float> rect, float radius);
 
 void drawWhiteKey (juce::Graphics& g, juce::Rectangle<float> rect, float lit, juce::Colour colour);
 void drawBlackKey (juce::Graphics& g, juce::Rectangle<float> rect, float lit, juce::Colour colour);
+
+// drawKeyboardStrip with the same pixels (within 1/255 a channel), for a strip with at most one
+// lit key: the unlit keys are kept as opaque images per strip rectangle, the black keys' shadow
+// and each key's glow as coloured layers, so that a paint copies them and redraws only the keys
+// a glow reaches. A rectangle not on whole pixels, or several lit keys, draw uncached. Message
+// thread only, like the painting that owns it.
+class KeyboardStripCache
+{
+public:
+    void draw (juce::Graphics& g, juce::Rectangle<float> rect, const std::function<float (int)>& litLevel, juce::Colour colour);
+
+private:
+    struct Glow
+    {
+        juce::Image image;
+        juce::Point<int> origin;
+    };
+
+    const Glow& glowOf (int note, juce::Rectangle<float> keyBounds, juce::Colour colour);
+
+    juce::Rectangle<float> cachedRect;
+    juce::Rectangle<int> interior, layerArea;
+    juce::Image whites, shaded, unlit; // the interior: case and white keys, then the shadow, then the black keys
+    Glow shadow;
+    std::map<std::pair<int, juce::uint32>, Glow> glows; // by note and colour
+};
 
 // A cleared ARGB image of bounds' size; painter draws in the caller's coordinates, in white.
 juce::Image renderGlowLayer (juce::Rectangle<int> bounds, const std::function<void (juce::Graphics&)>& painter);

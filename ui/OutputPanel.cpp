@@ -282,6 +282,16 @@ void OutputPanel::drawCaptionAndValue (juce::Graphics& g, juce::Rectangle<int> a
 
 void OutputPanel::paint (juce::Graphics& g)
 {
+    paintPanel (g, true);
+}
+
+void OutputPanel::paintWithoutCache (juce::Graphics& g)
+{
+    paintPanel (g, false);
+}
+
+void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
+{
     // Separate atomics, read once: a paint may mix two blocks, which the next repaint corrects.
     const auto soundingNote = processor->soundingNote.load();
     const auto currentRest = processor->currentRest.load();
@@ -325,10 +335,13 @@ void OutputPanel::paint (juce::Graphics& g)
     const auto y1 = (float) (y0 + 60);
     const auto accent = processor->lastNoteScale.load() == 1 ? accentColourB : accentColourA;
     const auto velocityLevel = juce::jlimit (0.15f, 0.999f, (float) processor->lastVelocity.load() / 127.0f);
-    drawKeyboardStrip (
-        g, { 0.0f, y1, (float) w, 38.0f }, [soundingNote, velocityLevel] (int note)
-        { return note == soundingNote ? velocityLevel : 0.0f; },
-        accent);
+    const auto litLevel = [soundingNote, velocityLevel] (int note)
+    { return note == soundingNote ? velocityLevel : 0.0f; };
+    const juce::Rectangle<float> strip (0.0f, y1, (float) w, 38.0f);
+    if (useCache)
+        stripCache.draw (g, strip, litLevel, accent);
+    else
+        drawKeyboardStrip (g, strip, litLevel, accent);
 
     // Notes the strip cannot show point off its ends.
     const auto c = y1 + 19.0f;

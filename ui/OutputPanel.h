@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/KeyboardStrip.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,6 +36,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // The same picture with the keyboard strip drawn afresh, as its cache must give it.
+    void paintWithoutCache (juce::Graphics& g);
+
     // Rebuilds the chooser for the current output and devices.
     void refreshOutputMenu();
     // Standalone only: every 45th call looks for a changed device list.
@@ -62,6 +67,7 @@ public:
     juce::Rectangle<int> getMeterArea() const { return meterArea; }
 
 private:
+    void paintPanel (juce::Graphics& g, bool useCache);
     void drawScreenArea (juce::Graphics& g, juce::Rectangle<float> screen, int soundingNote, int currentRest, int lastNote, double currentBeat, bool playing);
     void drawHistory (juce::Graphics& g, float top, float height);
     juce::Array<juce::MidiDeviceInfo> listDevices();
@@ -81,6 +87,8 @@ private:
     bool shownInternalActive = false;
     float meterLevel = 0.0f;
     juce::Rectangle<int> meterArea;
+    // The strip's unlit keys, shadow and glows, for its rectangle; message thread, like paint.
+    KeyboardStripCache stripCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputPanel)
 };

@@ -36,6 +36,8 @@ struct PianoKeyboard::Layers
     KeySet haloKeys = 0;
     BlurredLayer haloWide, haloNarrow, blackShadow;
     std::array<BlurredLayer, 12> glows;
+    juce::Image silent; // the keyboard with no key sounding, for silentKeys enabled
+    KeySet silentKeys = 0;
 };
 
 //==============================================================================
@@ -254,12 +256,82 @@ void PianoKeyboard::paintWithoutCache (juce::Graphics& g)
 void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
 {
     // Four separate atomics: a paint may mix two notes, which the next repaint corrects.
-    const auto lit = processor->soundingNote.load() >= 0 && processor->lastNoteScale.load() == scaleIndex;
-    const auto litKey = processor->lastPitchClass.load();
-    const auto velocity = processor->lastVelocity.load();
+    Sounding sounding;
+    sounding.lit = processor->soundingNote.load() >= 0 && processor->lastNoteScale.load() == scaleIndex;
+    sounding.key = processor->lastPitchClass.load();
+    sounding.velocity = processor->lastVelocity.load();
+
+    const auto bounds = getLocalBounds();
+    // Inside the well's round corners every pixel is opaque: there the silent keyboard is copied
+    // and only the sounding key's reach is drawn again; the rim is drawn as it is.
+    const auto interior = bounds.reduced (3);
+
+    // The kept picture has one pixel per unit: on a scaled display it is drawn afresh.
+    const auto unscaled = juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
+
+    if (! useCache || ! unscaled || interior.getWidth() < 3 || interior.getHeight() < 3)
+    {
+        drawKeyboard (g, useCache, sounding, bounds, true);
+        return;
+    }
+
+    KeySet enabledKeys = 0;
+    for (int i = 0; i < 12; ++i)
+        enabledKeys |= noteEnabled[(size_t) i] ? (1u << i) : 0u;
+
+    g.saveState();
+    g.excludeClipRegion (interior);
+    drawKeyboard (g, true, sounding, bounds, false);
+    g.restoreState();
+
+    auto& cache = *layers; // drawKeyboard has brought it to this size and root
+    if (cache.silent.isNull() || cache.silentKeys != enabledKeys)
+    {
+        cache.silent = juce::Image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+        juce::Graphics sg (cache.silent);
+        drawKeyboard (sg, true, {}, bounds, true);
+        cache.silentKeys = enabledKeys;
+    }
+
+    g.saveState();
+    g.reduceClipRegion (interior);
+    g.setOpacity (1.0f);
+    g.drawImageAt (cache.silent, 0, 0);
+    g.restoreState();
+
+    if (sounding.lit && sounding.key >= 0 && sounding.key < 12)
+    {
+        const auto reach = keyShape (sounding.key).getBounds().getSmallestIntegerContainer().expanded (2 * glowRadius + 1).getIntersection (interior);
+        // The renderer blends the last column of a clip a shade differently: the reach is drawn
+        // one column wider, and the silent keyboard (the same there) put back over that column.
+        const auto redraw = reach.withRight (juce::jmin (reach.getRight() + 1, bounds.getRight()));
+        g.saveState();
+        g.reduceClipRegion (redraw);
+        drawKeyboard (g, true, sounding, redraw, true);
+        g.restoreState();
+
+        const auto extra = redraw.withLeft (reach.getRight()).getIntersection (interior);
+        if (! extra.isEmpty())
+        {
+            g.saveState();
+            g.reduceClipRegion (extra);
+            g.setOpacity (1.0f);
+            g.drawImageAt (cache.silent, 0, 0);
+            g.restoreState();
+        }
+    }
+}
+
+void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sounding, juce::Rectangle<int> only, bool keysToo)
+{
+    const auto lit = sounding.lit;
+    const auto litKey = sounding.key;
+    const auto velocity = sounding.velocity;
     const auto root = getRoot();
     const auto width = getWidth(), height = getHeight();
     const auto bounds = getLocalBounds();
+    const auto misses = [only] (juce::Rectangle<float> r)
+    { return ! r.getSmallestIntegerContainer().intersects (only); };
 
     auto& cache = *layers;
     if (useCache && (cache.width != width || cache.height != height || cache.root != root))
@@ -359,6 +431,9 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
         if (pressed)
             drawLayer (1u << i, playColour.withAlpha (0.85f), glowRadius, {}, glowSlot());
 
+        if (! keysToo || misses (r))
+            continue;
+
         drawKey (g, r, 4.0f, noteEnabled[(size_t) i], pressed, true);
 
         if (pressed)
@@ -374,9 +449,12 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
 
     const auto w = (float) juce::jmax (width - 10, 0), h = (float) juce::jmax (height - 10, 0);
     const auto kw = w / 7.0f;
-    for (int j = 1; j <= 6; ++j)
+    for (int j = 1; j <= 6 && keysToo; ++j)
     {
         const auto x = (float) j * kw + 5.0f;
+        if (misses ({ x - 2.0f, 5.0f, 4.0f, h }))
+            continue;
+
         g.setColour (juce::Colours::black.withAlpha (0.5f));
         g.drawLine (x - 0.6f, 5.0f, x - 0.6f, h + 5.0f, 1.8f);
         g.setColour (juce::Colours::white.withAlpha (0.06f));
@@ -392,6 +470,9 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
             continue;
 
         const auto r = blackKeyBounds (place.number);
+        if (! keysToo || misses (r))
+            continue;
+
         drawKey (g, r, 3.0f, noteEnabled[(size_t) i], isLitKey (i), false);
         if (isLitKey (i))
             drawKeyLight (g, r, 3.0f, velocity);
@@ -402,8 +483,11 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
     {
         const auto r = blackKeyBounds (getKeyPlace (litKey).number);
         drawLayer (1u << litKey, playColour.withAlpha (0.85f), glowRadius, {}, glowSlot());
-        drawKey (g, r, 3.0f, noteEnabled[(size_t) litKey], true, false);
-        drawKeyLight (g, r, 3.0f, velocity);
+        if (keysToo)
+        {
+            drawKey (g, r, 3.0f, noteEnabled[(size_t) litKey], true, false);
+            drawKeyLight (g, r, 3.0f, velocity);
+        }
     }
 }
 } // namespace ui

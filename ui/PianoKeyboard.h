@@ -49,7 +49,16 @@ private:
     struct Layers;
     struct Frame;
 
+    struct Sounding
+    {
+        bool lit = false;
+        int key = -1, velocity = 0;
+    };
+
     void paintKeyboard (juce::Graphics& g, bool useCache);
+    // The keyboard in that state; keys that miss only are skipped, and with keysToo false only
+    // the well, the halo, the glows and the shadow are drawn.
+    void drawKeyboard (juce::Graphics& g, bool useCache, Sounding sounding, juce::Rectangle<int> only, bool keysToo);
     void drawKey (juce::Graphics& g, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite) const;
     void drawKeyLight (juce::Graphics& g, juce::Rectangle<float> r, float radius, int velocity) const;
     juce::Path keyShape (int key) const;
@@ -62,7 +71,8 @@ private:
     std::atomic<float>* rootValue = nullptr;
 
     // The glows and the shadow, blurred and coloured, for the current size and root (the halo also
-    // for the enabled keys); rebuilt when those or a colour change.
+    // for the enabled keys), and the whole keyboard with no key sounding; rebuilt when those or a
+    // colour change. Message thread only, like painting.
     std::unique_ptr<Layers> layers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoKeyboard)

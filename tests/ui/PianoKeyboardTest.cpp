@@ -263,7 +263,7 @@ TEST (PianoKeyboard, NamesTheWhiteKeysOnlyDarkOnLitOrEnabledKeys)
     uitest::RecordingRenderer renderer (image);
     {
         juce::Graphics g (renderer);
-        f.keyboard.paint (g);
+        f.keyboard.paintWithoutCache (g); // the names as drawn; the cached paint copies them
     }
 
     ASSERT_EQ (renderer.glyphs.size(), 7u);

@@ -1,5 +1,6 @@
 #include "ui/Screens.h"
 #include "resources/UiResources.h"
+#include "tests/ui/ControlTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/KeyboardStrip.h"
 #include "ui/Logo.h"
@@ -283,4 +284,72 @@ TEST (Logo, IsCachedPerSizeAndPlacedByTheAreasWidth)
                                           { ui::drawLogo (g, {}, { 0, 0, 40, 20 }); })));
     EXPECT_TRUE (uitest::isBlank (draw ({ 0, 0, 2, 30 })));
     EXPECT_EQ (ui::getCachedLogoImage().getPixelData(), kept);
+}
+
+TEST (KeyboardStrip, CachedStripDrawsTheSamePixelsAsDrawingItAfresh)
+{
+    struct State
+    {
+        juce::Rectangle<float> rect;
+        std::vector<std::pair<int, float>> lit; // note and level
+        juce::Colour colour;
+    };
+
+    const juce::Rectangle<float> panel { 0, 30, 251, 38 }, wider { 6, 12, 300, 38 };
+    const State states[] = {
+        { panel, {}, ui::accentColourA },
+        { panel, { { 60, 0.2f } }, ui::accentColourA },
+        { panel, { { 61, 0.999f } }, ui::accentColourA },
+        { panel, { { 60, 0.5f } }, ui::accentColourB }, // the same key in the other colour
+        { panel, { { 21, 0.999f } }, ui::accentColourB }, // glows cut at the layer's edge
+        { panel, { { 22, 0.6f } }, ui::accentColourB },
+        { panel, { { 108, 0.4f } }, ui::accentColourA },
+        { wider, { { 106, 0.3f } }, ui::accentColourA }, // resized
+        { wider, { { 64, 0.7f }, { 66, 0.7f } }, ui::accentColourA }, // two keys: drawn afresh
+        { panel, {}, ui::accentColourB },
+    };
+
+    // A panel behind the strip that is not one flat colour, to show what the strip leaves through.
+    const auto backdrop = [] (juce::Graphics& g)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff30343c), 0, 0, juce::Colour (0x80a0a4b0), 320, 90, false));
+        g.fillAll();
+    };
+
+    ui::KeyboardStripCache cache;
+    for (const auto& s : states)
+    {
+        const auto level = [&s] (int note)
+        {
+            for (const auto& [n, l] : s.lit)
+                if (n == note)
+                    return l;
+            return 0.0f;
+        };
+
+        const auto fresh = render (320, 90, [&] (juce::Graphics& g)
+                                   { backdrop (g); ui::drawKeyboardStrip (g, s.rect, level, s.colour); });
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const auto cached = render (320, 90, [&] (juce::Graphics& g)
+                                        { backdrop (g); cache.draw (g, s.rect, level, s.colour); });
+            EXPECT_LE (uitest::maxChannelDifference (cached, fresh), 1) << s.rect.toString() << ", " << s.lit.size() << " lit, first " << (s.lit.empty() ? -1 : s.lit[0].first) << ", pass " << pass;
+        }
+    }
+
+    // On a display at twice the scale the keys stay sharp.
+    const auto level = [] (int note)
+    { return note == 60 ? 0.5f : 0.0f; };
+    const auto scaled = [&] (bool useCache)
+    {
+        return render (640, 180, [&] (juce::Graphics& g)
+                       {
+                           g.addTransform (juce::AffineTransform::scale (2.0f));
+                           backdrop (g);
+                           if (useCache)
+                               cache.draw (g, panel, level, ui::accentColourA);
+                           else
+                               ui::drawKeyboardStrip (g, panel, level, ui::accentColourA); });
+    };
+    EXPECT_LE (uitest::maxChannelDifference (scaled (true), scaled (false)), 1);
 }
