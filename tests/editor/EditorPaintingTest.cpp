@@ -219,6 +219,9 @@ TEST (EditorPainting, RandomRowShowsThePassiveKnobAndThePick)
     setPlainValue (p, "intervalMode", 2.0f);
     rig.tick();
     ASSERT_FALSE (e.intervalSyncKnob.isVisible());
+    // The rate keys' light settles on "Random" before the pictures, as a musician would see it.
+    for (int frame = 0; frame < 10; ++frame)
+        e.intervalModeSelector.animator.timerCallback();
     const auto noPick = renderEditor (e);
 
     p.randomIntervalIndex = 3;
