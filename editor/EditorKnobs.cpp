@@ -6,7 +6,6 @@
 
 namespace
 {
-const juce::Colour wellColour { 0xff22222f };
 const juce::Colour outlineColour { 0xff2a2a3a };
 
 // The choices of "intervalSync" and "lengthSync" as a knob shows them.
@@ -53,7 +52,7 @@ void OrvoAudioProcessorEditor::setupBarSlider (juce::Slider& slider, const juce:
 {
     slider.setSliderStyle (juce::Slider::LinearBar);
     slider.setColour (juce::Slider::trackColourId, colour.withAlpha ((juce::uint8) 0x8c));
-    slider.setColour (juce::Slider::backgroundColourId, wellColour);
+    slider.setColour (juce::Slider::backgroundColourId, ui::controlColour);
     slider.setColour (juce::Slider::textBoxTextColourId, ui::textColour);
     slider.setColour (juce::Slider::textBoxOutlineColourId, outlineColour);
     mainView.addAndMakeVisible (slider);
@@ -68,7 +67,7 @@ void OrvoAudioProcessorEditor::setupRootSelector (juce::ComboBox& box, const juc
             list = choice->choices;
 
     box.addItemList (list, 1);
-    box.setColour (juce::ComboBox::backgroundColourId, wellColour);
+    box.setColour (juce::ComboBox::backgroundColourId, ui::controlColour);
     box.setColour (juce::ComboBox::textColourId, ui::textColour);
     box.setColour (juce::ComboBox::outlineColourId, outlineColour);
     box.setColour (juce::ComboBox::arrowColourId, ui::dimTextColour);
@@ -85,7 +84,7 @@ juce::Label* OrvoAudioProcessorEditor::addValueLabel (juce::Slider& slider, cons
     l->setColour (juce::Label::textColourId, ui::textColour);
     l->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     l->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
-    l->setColour (juce::Label::backgroundWhenEditingColourId, wellColour);
+    l->setColour (juce::Label::backgroundWhenEditingColourId, ui::controlColour);
     l->setColour (juce::Label::textWhenEditingColourId, ui::textColour);
     l->setColour (juce::Label::outlineWhenEditingColourId, ui::ledColour);
     l->setEditable (false, true, false);

@@ -24,7 +24,7 @@ void OrvoAudioProcessorEditor::timerCallback()
     }
 
     // Dim the scale that the morph has fully left.
-    const auto morph = plainValue ("autoSweep") > 0.5f ? (float) processorRef.morphDisplay.load() : plainValue ("morphPos");
+    const auto morph = shown.autoSweep.load() > 0.5f ? (float) processorRef.morphDisplay.load() : shown.morphPos.load();
     const float targetA = morph >= 99.95f ? dimmedAlpha : 1.0f;
     const float targetB = morph <= 0.05f ? dimmedAlpha : 1.0f;
 
@@ -66,7 +66,7 @@ void OrvoAudioProcessorEditor::timerCallback()
 
     mainView.repaint (0, 0, mainView.getWidth(), 60);
 
-    if ((int) plainValue ("intervalMode") == 2 || (int) plainValue ("lengthMode") == 2)
+    if ((int) shown.intervalMode.load() == 2 || (int) shown.lengthMode.load() == 2)
         mainView.repaint (timingArea);
 }
 
@@ -74,12 +74,12 @@ void OrvoAudioProcessorEditor::updateModeVisibility()
 {
     const bool before[] = { intervalSyncKnob.isVisible(), intervalFreeKnob.isVisible(), lengthSyncKnob.isVisible(), lengthFreeKnob.isVisible() };
 
-    const auto intervalMode = (int) plainValue ("intervalMode");
+    const auto intervalMode = (int) shown.intervalMode.load();
     intervalSyncKnob.setVisible (intervalMode == 0);
     intervalFreeKnob.setVisible (intervalMode == 1);
     intervalFreeLabel->setVisible (intervalMode == 1);
 
-    const auto lengthMode = (int) plainValue ("lengthMode");
+    const auto lengthMode = (int) shown.lengthMode.load();
     lengthSyncKnob.setVisible (lengthMode == 0);
     lengthFreeKnob.setVisible (lengthMode == 1);
     lengthFreeLabel->setVisible (lengthMode == 1);
@@ -89,7 +89,7 @@ void OrvoAudioProcessorEditor::updateModeVisibility()
         mainView.repaint (timingArea);
 
     const auto barsWereShown = sweepBarsKnob.isVisible();
-    const auto durationMode = (int) plainValue ("morphDurMode");
+    const auto durationMode = (int) shown.morphDurMode.load();
     sweepBarsKnob.setVisible (durationMode == 0);
     sweepTimeKnob.setVisible (durationMode != 0);
     sweepTimeLabel->setVisible (durationMode != 0);
@@ -97,14 +97,14 @@ void OrvoAudioProcessorEditor::updateModeVisibility()
         mainView.repaint (morphArea);
 
     // The plug-in follows the host's tempo unless told to run free.
-    const auto tempoEnabled = isStandalone || (int) plainValue ("tempoSource") == 1;
+    const auto tempoEnabled = isStandalone || (int) shown.tempoSource.load() == 1;
     tempoSlider.setEnabled (tempoEnabled);
     tempoSlider.setAlpha (tempoEnabled ? 1.0f : 0.4f);
 }
 
 void OrvoAudioProcessorEditor::updateSweepAccent()
 {
-    const auto on = plainValue ("autoSweep") > 0.5f ? 1 : 0;
+    const auto on = shown.autoSweep.load() > 0.5f ? 1 : 0;
     if (on == sweepAccentState)
         return;
 

@@ -11,10 +11,8 @@
 namespace
 {
 const juce::Colour sectionCaptionColour { 0xffc2c5d0 };
-const juce::Colour freezeLightColour { 0xff9bdcf0 };
 const juce::Colour playingTextColour { 0xff9fe6b6 };
 const juce::Colour stoppedTextColour { 0xff7f8496 };
-const juce::Colour shadowColour { 0xcc000000 };
 
 // The colour with its own alpha scaled by a.
 juce::Colour withAlphaTimes (juce::Colour c, float a)
@@ -44,10 +42,7 @@ void drawSectionPlate (juce::Graphics& g, juce::Rectangle<int> area, const juce:
 
     const auto captionX = (int) (r.getX() + (accented ? 50.0f : 22.0f));
     g.setFont (ui::makeBoldFont (15.5f));
-    g.setColour (shadowColour);
-    drawText (g, caption, { captionX + 1, area.getY() + 8, area.getWidth(), 18 }, juce::Justification::centredLeft);
-    g.setColour (sectionCaptionColour);
-    drawText (g, caption, { captionX, area.getY() + 7, area.getWidth(), 18 }, juce::Justification::centredLeft);
+    ui::drawShadowedText (g, caption, { captionX, area.getY() + 7, area.getWidth(), 18 }, juce::Justification::centredLeft, sectionCaptionColour);
 }
 
 // The knob's own value text, as its value label would show it.
@@ -160,10 +155,7 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
         const auto w = juce::jmin (fx - lampX - 17, 90);
         const juce::String status (playing ? "PLAYING" : "STOPPED");
         g.setFont (ui::makeBoldFont (11.0f));
-        g.setColour (juce::Colours::black.withAlpha (0.8f));
-        drawText (g, status, { lampX + 12, 17, w, 28 }, juce::Justification::centredLeft);
-        g.setColour (playing ? playingTextColour : stoppedTextColour);
-        drawText (g, status, { lampX + 11, 16, w, 28 }, juce::Justification::centredLeft);
+        ui::drawShadowedText (g, status, { lampX + 11, 16, w, 28 }, juce::Justification::centredLeft, playing ? playingTextColour : stoppedTextColour);
     }
 
     // Partial repaints (the refresh's) skip what lies outside them.
@@ -182,7 +174,7 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
             viewCache.drawButtonLight (g, button, colour, level);
     };
 
-    light (freezeButton, freezeLightColour, ui::getLitAmount (freezeButton));
+    light (freezeButton, freezeButton.findColour (juce::TextButton::buttonOnColourId), ui::getLitAmount (freezeButton));
     light (autoSweepButton, ui::morphColour, ui::getLitAmount (autoSweepButton));
 
     if (transportButton.isVisible())
@@ -217,8 +209,8 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
         drawText (g, "RATE MODE", { timingArea.getX() + 12, intervalRowY - 12, 120, 14 }, juce::Justification::centredLeft);
         drawText (g, "LENGTH MODE", { timingArea.getX() + 12, lengthRowY - 18, 120, 14 }, juce::Justification::centredLeft);
 
-        drawTimingReadout (g, intervalSyncKnob, intervalFreeKnob, (int) plainValue ("intervalMode"), "NOTE RATE", processorRef.randomIntervalIndex.load());
-        drawTimingReadout (g, lengthSyncKnob, lengthFreeKnob, (int) plainValue ("lengthMode"), "NOTE LENGTH", processorRef.randomLengthIndex.load());
+        drawTimingReadout (g, intervalSyncKnob, intervalFreeKnob, (int) shown.intervalMode.load(), "NOTE RATE", processorRef.randomIntervalIndex.load());
+        drawTimingReadout (g, lengthSyncKnob, lengthFreeKnob, (int) shown.lengthMode.load(), "NOTE LENGTH", processorRef.randomLengthIndex.load());
     }
 
     if (! shows (morphArea))

@@ -7,7 +7,6 @@
 
 namespace
 {
-const juce::Colour keyColour { 0xff22222f };
 const juce::Colour freezeLightColour { 0xff9bdcf0 };
 const juce::Colour unlitKeyTextColour { 0xffc0c4d0 };
 const juce::Colour litKeyTextColour { 0xff07120d };
@@ -68,7 +67,7 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
     setUpKnobs();
 
     menuButton.setButtonText (juce::CharPointer_UTF8 ("\xe2\x8b\xaf"));
-    menuButton.setColour (juce::TextButton::buttonColourId, keyColour);
+    menuButton.setColour (juce::TextButton::buttonColourId, ui::controlColour);
     menuButton.setColour (juce::TextButton::textColourOffId, ui::textColour);
     menuButton.setLookAndFeel (&menuKeyLook);
     menuButton.onClick = [this]
@@ -97,14 +96,14 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
     mainView.addChildComponent (routingHelpLink);
     routingHelpLink.setVisible (! isStandalone);
 
-    panicButton.setColour (juce::TextButton::buttonColourId, keyColour);
+    panicButton.setColour (juce::TextButton::buttonColourId, ui::controlColour);
     panicButton.setColour (juce::TextButton::textColourOffId, ui::alertColour);
     panicButton.onClick = [this]
     { processorRef.panicRequested.exchange (true); };
     mainView.addAndMakeVisible (panicButton);
 
     freezeButton.setClickingTogglesState (true);
-    freezeButton.setColour (juce::TextButton::buttonColourId, keyColour);
+    freezeButton.setColour (juce::TextButton::buttonColourId, ui::controlColour);
     freezeButton.setColour (juce::TextButton::buttonOnColourId, freezeLightColour);
     freezeButton.setColour (juce::TextButton::textColourOffId, ui::dimTextColour);
     freezeButton.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
@@ -113,7 +112,7 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
 
     autoSweepButton.setButtonText (juce::CharPointer_UTF8 ("AUTO-SWEEP \xe2\x86\x92"));
     autoSweepButton.setClickingTogglesState (true);
-    autoSweepButton.setColour (juce::TextButton::buttonColourId, keyColour);
+    autoSweepButton.setColour (juce::TextButton::buttonColourId, ui::controlColour);
     autoSweepButton.setColour (juce::TextButton::buttonOnColourId, ui::morphColour);
     autoSweepButton.setColour (juce::TextButton::textColourOffId, unlitKeyTextColour);
     autoSweepButton.setColour (juce::TextButton::textColourOnId, litKeyTextColour);
@@ -132,7 +131,7 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
     {
         auto button = std::make_unique<ui::AnimatedButton> (presets[i].name != nullptr ? juce::String::fromUTF8 (presets[i].name) : juce::String());
         auto* b = button.get();
-        b->setColour (juce::TextButton::buttonColourId, keyColour);
+        b->setColour (juce::TextButton::buttonColourId, ui::controlColour);
         b->setColour (juce::TextButton::buttonOnColourId, ui::textColour);
         b->onLitChange = [this, b]
         { repaintAround (*b); };
@@ -210,9 +209,14 @@ juce::RangedAudioParameter& OrvoAudioProcessorEditor::parameter (const juce::Str
     return *processorRef.parameters.getParameter (identifier);
 }
 
-float OrvoAudioProcessorEditor::plainValue (const juce::String& identifier) const
+OrvoAudioProcessorEditor::ShownValues::ShownValues (juce::AudioProcessorValueTreeState& parameters) :
+    intervalMode (*parameters.getRawParameterValue ("intervalMode")),
+    lengthMode (*parameters.getRawParameterValue ("lengthMode")),
+    morphDurMode (*parameters.getRawParameterValue ("morphDurMode")),
+    tempoSource (*parameters.getRawParameterValue ("tempoSource")),
+    autoSweep (*parameters.getRawParameterValue ("autoSweep")),
+    morphPos (*parameters.getRawParameterValue ("morphPos"))
 {
-    return processorRef.parameters.getRawParameterValue (identifier)->load();
 }
 
 void OrvoAudioProcessorEditor::repaintAround (const juce::Component& button)

@@ -16,6 +16,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -158,9 +159,21 @@ private:
     // The knobs, the tempo bar, the root boxes and the value labels, in their set-up order.
     void setUpKnobs();
     juce::RangedAudioParameter& parameter (const juce::String& identifier) const;
-    float plainValue (const juce::String& identifier) const;
     // Repaints the panel around a button, where its light falls.
     void repaintAround (const juce::Component& button);
+
+    // The values that every refresh and paint reads, looked up by id once (message thread).
+    struct ShownValues
+    {
+        explicit ShownValues (juce::AudioProcessorValueTreeState& parameters);
+        const std::atomic<float>& intervalMode;
+        const std::atomic<float>& lengthMode;
+        const std::atomic<float>& morphDurMode;
+        const std::atomic<float>& tempoSource;
+        const std::atomic<float>& autoSweep;
+        const std::atomic<float>& morphPos;
+    };
+    const ShownValues shown { processorRef.parameters };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoAudioProcessorEditor)
 };
