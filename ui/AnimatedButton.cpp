@@ -1,5 +1,6 @@
 #include "ui/AnimatedButton.h"
 
+#include "ui/DrawingPrimitives.h"
 #include "ui/FrameAnimator.h"
 
 namespace ui
@@ -17,7 +18,7 @@ AnimatedButton::~AnimatedButton()
 
 void AnimatedButton::publishLight()
 {
-    getProperties().set ("litAmt", (double) litAmount);
+    getProperties().set (litAmountProperty, (double) litAmount);
     if (onLitChange)
         onLitChange();
 }
@@ -45,9 +46,7 @@ void AnimatedButton::timerCallback()
     if (! easeTowards (litAmount, getToggleState() ? 1.0f : 0.0f))
         stopTimer();
 
-    getProperties().set ("litAmt", (double) litAmount);
     repaint();
-    if (onLitChange)
-        onLitChange();
+    publishLight();
 }
 } // namespace ui

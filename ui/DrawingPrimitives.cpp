@@ -88,7 +88,7 @@ namespace
 
 float getLitAmount (const juce::Button& button)
 {
-    return (float) button.getProperties().getWithDefault ("litAmt", button.getToggleState() ? 1.0 : 0.0);
+    return (float) button.getProperties().getWithDefault (litAmountProperty, button.getToggleState() ? 1.0 : 0.0);
 }
 
 void drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)

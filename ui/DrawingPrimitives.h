@@ -7,6 +7,9 @@
 // layer it opens. Message thread only; nothing is kept between calls.
 namespace ui
 {
+// The component property that carries a button's light level, made once rather than at each paint.
+inline const juce::Identifier litAmountProperty { "litAmt" };
+
 // The button's "litAmt" property, or 1 / 0 from its toggle state when it has none. Not clamped.
 float getLitAmount (const juce::Button& button);
 

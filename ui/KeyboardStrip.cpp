@@ -220,7 +220,7 @@ void drawBlurredLayer (juce::Graphics& g, const juce::Image& layer, juce::Rectan
 {
     g.saveState();
     g.addTransform (juce::AffineTransform::translation ((float) bounds.getX(), (float) bounds.getY()));
-    juce::DropShadow (colour.withAlpha (0.85f), 12, {}).drawForImage (g, layer);
+    drawMaskShadow (g, layer, colour.withAlpha (0.85f), 12, {});
     g.restoreState();
 }
 
@@ -264,7 +264,7 @@ void drawKeyboardStrip (juce::Graphics& g,
                                                   { fillKeyShapes (lg, layout.black); });
         g.saveState();
         g.addTransform (juce::AffineTransform::translation ((float) bounds.getX(), (float) bounds.getY()));
-        juce::DropShadow (juce::Colours::black.withAlpha (0.7f), shadowRadius, { 0, 2 }).drawForImage (g, shadowLayer);
+        drawMaskShadow (g, shadowLayer, juce::Colours::black.withAlpha (0.7f), shadowRadius, { 0, 2 });
         g.restoreState();
     }
 

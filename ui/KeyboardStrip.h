@@ -6,7 +6,8 @@
 #include <map>
 
 // The 88-key strip (MIDI notes 21 to 108) whose sounding keys light up with a glow, and the key
-// shapes and layers it is drawn from. Message thread, stateless.
+// shapes and layers it is drawn from. Message thread; only KeyboardStripCache keeps anything
+// between paints.
 namespace ui
 {
 // litLevel maps a note to its light: 0 or less dark, 0.999 or more fully lit. It is asked several

@@ -49,6 +49,7 @@ OutputPanel::OutputPanel (OrvoAudioProcessor& p) :
 
 OutputPanel::OutputPanel (OrvoAudioProcessor& p, DeviceLister listDevicesWith) :
     processor (&p),
+    synthVolume (p.parameters.getRawParameterValue ("synthVol")),
     isStandalone (p.hasStandaloneBehaviour()),
     deviceLister (std::move (listDevicesWith))
 {
@@ -320,8 +321,7 @@ void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
         g.setColour (dimTextColour);
         g.drawText ("OUT", juce::Rectangle<int> (meterArea.getX() - 4, meterArea.getBottom() + 2, meterArea.getWidth() + 8, 11), juce::Justification::centred, true);
 
-        const auto* volume = processor->parameters.getRawParameterValue ("synthVol");
-        const auto decibels = volume != nullptr ? volume->load() : 0.0f;
+        const auto decibels = synthVolume != nullptr ? synthVolume->load() : 0.0f;
         drawCaptionAndValue (g, levelSlider.getBounds(), "LEVEL", juce::String (decibels, 1) + " dB");
     }
 

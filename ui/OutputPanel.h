@@ -73,6 +73,8 @@ private:
     juce::Array<juce::MidiDeviceInfo> listDevices();
 
     OrvoAudioProcessor* processor;
+    // "synthVol", looked up once; its value is read while painting.
+    const std::atomic<float>* synthVolume;
     bool isStandalone;
     DeviceLister deviceLister;
     std::unique_ptr<juce::ComboBox> outputMenu;

@@ -13,7 +13,6 @@ namespace ui
 {
 namespace
 {
-    constexpr std::array<bool, 12> blackKeyPattern { false, true, false, true, false, false, true, false, true, false, true, false };
 
     constexpr int haloWideRadius = 20, haloNarrowRadius = 9, glowRadius = 18, shadowRadius = 3;
 
@@ -87,10 +86,10 @@ PianoKeyboard::KeyPlace PianoKeyboard::getKeyPlace (int key) const
     int whites = 0;
 
     for (int i = 0; i < key; ++i)
-        if (! blackKeyPattern[(size_t) ((root + i) % 12)])
+        if (! isBlackKey (root + i))
             ++whites;
 
-    return { blackKeyPattern[(size_t) ((root + key) % 12)], whites };
+    return { isBlackKey (root + key), whites };
 }
 
 juce::Rectangle<float> PianoKeyboard::whiteKeyBounds (int whiteIndex) const
