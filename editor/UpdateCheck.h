@@ -8,7 +8,7 @@
 
 inline const juce::String productSlug { "scale-vantor" };
 inline const juce::String productName { "Orvo Scale Vantor" };
-inline const juce::String productVersion { "0.4.2" };
+inline const juce::String productVersion { ORVO_PRODUCT_VERSION };
 
 // What the update document says about one product; version is empty when the check failed.
 struct UpdateInfo

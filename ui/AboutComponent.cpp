@@ -12,7 +12,7 @@ namespace
     juce::String buildHelpText()
     {
         const juce::StringArray lines {
-            "Orvonic Scale Vantor, version 0.4.2",
+            "Orvonic Scale Vantor, version " ORVO_PRODUCT_VERSION,
             "",
             "",
             "HOW TO USE",
