@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the standalone program need.
-# Idempotent, and quick when everything is already there.
+# Installs every Debian package that the build and the standalone program need; with --tests also
+# what only the test suite needs (a DAW to host the plug-in in). Idempotent, and quick when
+# everything is already there.
 set -euo pipefail
 
 packages=(
@@ -14,8 +15,11 @@ packages=(
     fonts-dejavu-core  # the symbols the interface font lacks (selector arrows)
     clang-format
     sox libsox-fmt-base
-    ardour
 )
+
+if [ "${1:-}" = "--tests" ]; then
+    packages+=(ardour)
+fi
 
 # The machine's own Node.js may already bring npm; Debian's npm only when there is none.
 if ! command -v npm >/dev/null 2>&1; then

@@ -7,7 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVO_BUILD_DIR:-$root/build}"
 jobs="$(nproc)"
 
-"$root/tools/setup.sh"
+"$root/tools/setup.sh" --tests
 "$root/tools/check-format.sh"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
