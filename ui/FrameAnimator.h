@@ -36,4 +36,15 @@ inline bool easeTowards (float& level, float target)
     }
     return true;
 }
+
+// One frame for a row of keys: the selected one eases towards lit, every other towards dark.
+// Returns true while any still moves.
+template <typename Levels>
+bool easeSelection (Levels& levels, int selected)
+{
+    bool moving = false;
+    for (size_t i = 0; i < levels.size(); ++i)
+        moving = easeTowards (levels[i], (int) i == selected ? 1.0f : 0.0f) || moving;
+    return moving;
+}
 } // namespace ui

@@ -80,10 +80,7 @@ void SegmentedSelector::mouseDown (const juce::MouseEvent& e)
 
 bool SegmentedSelector::stepHighlights()
 {
-    bool moving = false;
-    for (size_t i = 0; i < highlightLevels.size(); ++i)
-        moving = easeTowards (highlightLevels[i], (int) i == selectedIndex ? 1.0f : 0.0f) || moving;
-
+    const auto moving = easeSelection (highlightLevels, selectedIndex);
     repaint();
     return moving;
 }
