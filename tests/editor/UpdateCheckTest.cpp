@@ -6,7 +6,15 @@
 
 #include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+
+#if JUCE_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -75,6 +83,36 @@ std::shared_ptr<FakeFeed> useFakeFeed (const juce::String& text, bool hold = fal
     getDesktopServices().createUpdateFeedRequest = [feed]
     { return std::make_unique<FakeRequest> (feed); };
     return feed;
+}
+
+// The bracket counter's blind spot: a string in single quotes holding a double quote, then
+// nothing but opening brackets, 65,005 bytes.
+juce::String attackingDocument()
+{
+    return "['\"'," + juce::String::repeatedString ("[", 65000);
+}
+
+// Another product's entry nested so that the deepest bracket is depth levels down, strings with
+// brackets, both quotes and escapes on the way; this product's entry follows it at the top.
+juce::String nestedDocument (int depth, const juce::String& version)
+{
+    juce::String open, close;
+
+    for (int level = 2; level <= depth; ++level)
+    {
+        if (level % 2 == 0)
+        {
+            open << "['[\\'{\"', \"]\\\"\\u005b\", ";
+            close = "]" + close;
+        }
+        else
+        {
+            open << "{\"k[\\\"\": 1.5e1, \"v\": ";
+            close = "}" + close;
+        }
+    }
+
+    return "{\"other\": " + open + "null" + close + ", \"scale-vantor\": {\"version\": " + version + "}}";
 }
 
 // Leaves no check of a test running into the next one.
@@ -152,6 +190,10 @@ TEST_F (UpdateBoxes, EachDocumentGivesItsBoxAndItsAddress)
         { "not JSON", "<html>503</html>", "Check for Updates", failed, "Open", download },
         { "empty (no connection)", "", "Check for Updates", failed, "Open", download },
         { "nested beyond reason", juce::String::repeatedString ("[", 60000), "Check for Updates", failed, "Open", download },
+        { "brackets after a single-quoted double quote", attackingDocument(), "Check for Updates", failed, "Open", download },
+        // Parsed on the check's own thread, so this also shows that its stack holds the deepest document read.
+        { "another product nested as deep as is read", nestedDocument (maxUpdateDocumentDepth, "\"0.4.2\""), "Check for Updates", upToDate, {}, {} },
+        { "another product nested one deeper", nestedDocument (maxUpdateDocumentDepth + 1, "\"0.4.2\""), "Check for Updates", failed, "Open", download },
     };
 
     for (const auto& c : cases)
@@ -232,16 +274,29 @@ TEST_F (UpdateThreads, ShuttingDownCancelsChecksInFlightAndShowsNothingMore)
 
 //==============================================================================
 // A one-connection-at-a-time HTTP server on 127.0.0.1 with a canned answer; "" never answers.
+// Held, it keeps the connection open after the answer; trickled, it sends the answer a byte at a
+// time, over and over.
 class LocalHttpServer : private juce::Thread
 {
 public:
-    explicit LocalHttpServer (juce::String answerIn) :
-        juce::Thread ("Local HTTP server"),
-        answer (std::move (answerIn))
+    enum class Pace
     {
-        // Requests to this machine never go through a proxy.
-        setenv ("no_proxy", "127.0.0.1", 1);
-        setenv ("NO_PROXY", "127.0.0.1", 1);
+        answerAndClose,
+        answerAndHold,
+        trickle
+    };
+
+    explicit LocalHttpServer (juce::String answerIn, Pace paceIn = Pace::answerAndClose) :
+        juce::Thread ("Local HTTP server"),
+        answer (std::move (answerIn)),
+        pace (paceIn)
+    {
+        // Requests from this test never go through a proxy.
+        setenv ("no_proxy", "*", 1);
+        setenv ("NO_PROXY", "*", 1);
+
+        // The framework's socket writes may meet a client that has already hung up.
+        signal (SIGPIPE, SIG_IGN);
 
         if (listener.createListener (0, "127.0.0.1"))
             startThread();
@@ -254,7 +309,8 @@ public:
         stopThread (5000);
     }
 
-    juce::URL address (const juce::String& path) const { return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + path); }
+    int port() const { return listener.getBoundPort(); }
+    juce::URL address (const juce::String& path) const { return juce::URL ("http://127.0.0.1:" + juce::String (port()) + path); }
 
     juce::String firstRequestLine() const
     {
@@ -267,7 +323,20 @@ public:
         return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + juce::String (body.getNumBytesAsUTF8()) + "\r\nConnection: close\r\n\r\n" + body;
     }
 
+    static juce::String redirect (const juce::String& location)
+    {
+        return "HTTP/1.1 301 Moved Permanently\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    }
+
+    std::atomic<int> connections { 0 };
+
 private:
+    void holdUntilStopped()
+    {
+        while (! threadShouldExit())
+            wait (20);
+    }
+
     void run() override
     {
         while (! threadShouldExit())
@@ -280,6 +349,7 @@ private:
             if (client == nullptr)
                 continue;
 
+            ++connections;
             juce::MemoryOutputStream request;
             while (! threadShouldExit() && ! request.toString().contains ("\r\n\r\n"))
             {
@@ -299,21 +369,52 @@ private:
             }
 
             if (answer.isEmpty())
+                return holdUntilStopped();
+
+            if (pace == Pace::trickle)
             {
-                while (! threadShouldExit())
+                for (int i = 0; ! threadShouldExit() && client->write (answer.toRawUTF8() + i % (int) answer.getNumBytesAsUTF8(), 1) == 1; ++i)
                     wait (20);
                 return;
             }
 
             client->write (answer.toRawUTF8(), (int) answer.getNumBytesAsUTF8());
+
+            if (pace == Pace::answerAndHold)
+                return holdUntilStopped();
         }
     }
 
     const juce::String answer;
+    const Pace pace;
     juce::StreamingSocket listener;
     juce::CriticalSection lock;
     juce::String requestLine; // guarded by lock
 };
+
+// A name lookup through the seam: fixed addresses, or none ever.
+struct FakeLookup : NameLookup
+{
+    std::optional<juce::StringArray> answer;
+    std::shared_ptr<std::atomic<int>> polls;
+
+    std::optional<juce::StringArray> poll() override
+    {
+        ++*polls;
+        return answer;
+    }
+};
+
+NameLookupStart fakeLookup (std::optional<juce::StringArray> answer, std::shared_ptr<std::atomic<int>> polls = std::make_shared<std::atomic<int>>())
+{
+    return [answer, polls] (const juce::String&)
+    {
+        auto lookup = std::make_unique<FakeLookup>();
+        lookup->answer = answer;
+        lookup->polls = polls;
+        return lookup;
+    };
+}
 
 TEST_F (UpdateRequestOverHttp, TheRealRequestReadsTheDocumentAndTheBoxFollows)
 {
@@ -361,25 +462,188 @@ TEST_F (UpdateRequestOverHttp, FailuresGiveEmptyText)
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 8000u);
 }
 
-TEST_F (UpdateRequestOverHttp, ShuttingDownEndsARequestWaitingOnTheNetwork)
+TEST_F (UpdateRequestOverHttp, TheAttackingDocumentGivesTheWarningBox)
 {
-    LocalHttpServer silent ({});
+    LocalHttpServer server (LocalHttpServer::ok (attackingDocument()));
     FakeDesktop desktop;
     getDesktopServices().createUpdateFeedRequest = []
     { return std::make_unique<WebUpdateFeedRequest>(); };
 
-    UpdateChecks::getInstance()->start (silent.address ("/updates/orvo.json"), productSlug, productName, productVersion);
+    UpdateChecks::getInstance()->start (server.address ("/updates/orvo.json"), productSlug, productName, productVersion);
+
     ASSERT_TRUE (pumpUntil ([&]
-                            { return silent.firstRequestLine().isNotEmpty(); }));
+                            { return ! desktop.boxes.empty(); },
+                            10000));
+    EXPECT_EQ (desktop.boxes.front().options.getIconType(), juce::MessageBoxIconType::WarningIcon);
+}
 
-    // Well before the 10 s time-out: the request is cancelled, not waited out.
-    const auto started = juce::Time::getMillisecondCounter();
-    UpdateChecks::deleteInstance();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) updateRequestTimeoutMs / 2);
+TEST_F (UpdateRequestOverHttp, TheNameLookupDecidesWhereTheRequestGoes)
+{
+    const juce::String document = "{\"scale-vantor\": {\"version\": \"0.5\"}}";
+    LocalHttpServer server (LocalHttpServer::ok (document));
+    const juce::URL address ("http://orvo.test:" + juce::String (server.port()) + "/updates/orvo.json");
 
-    pumpUntil ([]
-               { return false; },
-               200);
-    EXPECT_TRUE (desktop.boxes.empty());
+    EXPECT_EQ (WebUpdateFeedRequest (updateRequestTimeoutMs, fakeLookup (juce::StringArray())).fetch (address), juce::String());
+    EXPECT_EQ (server.connections.load(), 0);
+
+    EXPECT_EQ (WebUpdateFeedRequest (updateRequestTimeoutMs, fakeLookup (juce::StringArray ("127.0.0.1"))).fetch (address), document);
+}
+
+TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttps)
+{
+    LocalHttpServer plain (LocalHttpServer::ok ("{\"scale-vantor\": {\"version\": \"0.5\"}}"));
+    LocalHttpServer secure ({}); // no TLS here: a connection shows that the redirect was followed
+
+    struct Case
+    {
+        const char* name;
+        juce::String location;
+        LocalHttpServer* target;
+        int connections;
+    };
+
+    for (const auto& c : { Case { "to plain http", plain.address ("/updates/orvo.json").toString (true), &plain, 0 },
+                           Case { "to a path of the same plain server", "/updates/orvo.json", nullptr, 0 },
+                           Case { "to https", "https://127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 1 } })
+    {
+        LocalHttpServer from (LocalHttpServer::redirect (c.location));
+        EXPECT_EQ (WebUpdateFeedRequest (1000).fetch (from.address ("/updates/orvo.json")), juce::String()) << c.name;
+        EXPECT_EQ (from.connections.load(), 1) << c.name;
+
+        if (c.target != nullptr)
+        {
+            EXPECT_EQ (c.target->connections.load(), c.connections) << c.name;
+        }
+    }
+}
+
+#if JUCE_LINUX
+// A listener on 127.0.0.1 whose queue of unaccepted connections is full, so that the system drops
+// a further connection's opening packet and connecting waits for an answer that never comes.
+struct FullBacklog
+{
+    FullBacklog()
+    {
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t size = sizeof (a);
+
+        listener = socket (AF_INET, SOCK_STREAM, 0);
+        bind (listener, reinterpret_cast<sockaddr*> (&a), size);
+        listen (listener, 0);
+        getsockname (listener, reinterpret_cast<sockaddr*> (&a), &size);
+        port = ntohs (a.sin_port);
+
+        for (auto& f : fillers)
+        {
+            f = socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect (f, reinterpret_cast<sockaddr*> (&a), size);
+        }
+    }
+
+    ~FullBacklog()
+    {
+        for (auto f : fillers)
+            close (f);
+
+        close (listener);
+    }
+
+    int listener = -1, port = 0;
+    int fillers[3] {};
+};
+#endif
+
+// One request stalled at one stage, built afresh for each run.
+struct Stall
+{
+    std::unique_ptr<LocalHttpServer> server;
+    std::shared_ptr<void> other;
+    juce::URL address;
+    NameLookupStart lookup = startSystemNameLookup;
+    std::function<bool()> reached = []
+    { return true; };
+};
+
+std::vector<std::pair<const char*, std::function<Stall()>>> stalledStages()
+{
+    const auto atServer = [] (juce::String answer, LocalHttpServer::Pace pace, const char* scheme)
+    {
+        return [answer, pace, scheme]
+        {
+            Stall stall;
+            stall.server = std::make_unique<LocalHttpServer> (answer, pace);
+            stall.address = juce::URL (juce::String (scheme) + "://127.0.0.1:" + juce::String (stall.server->port()) + "/updates/orvo.json");
+            stall.reached = [server = stall.server.get()]
+            { return server->connections.load() > 0; };
+            return stall;
+        };
+    };
+
+    std::vector<std::pair<const char*, std::function<Stall()>>> stages;
+
+    stages.emplace_back ("name lookup that never answers", []
+                         {
+        Stall stall;
+        const auto polls = std::make_shared<std::atomic<int>>();
+        stall.address = juce::URL ("https://orvo.test/updates/orvo.json");
+        stall.lookup = fakeLookup (std::nullopt, polls);
+        stall.reached = [polls] { return polls->load() > 0; };
+        return stall; });
+
+#if JUCE_LINUX
+    stages.emplace_back ("connection never accepted", []
+                         {
+        Stall stall;
+        const auto backlog = std::make_shared<FullBacklog>();
+        stall.other = backlog;
+        stall.address = juce::URL ("http://127.0.0.1:" + juce::String (backlog->port) + "/updates/orvo.json");
+        return stall; });
+#endif
+
+    const auto padded = LocalHttpServer::ok ("{\"scale-vantor\": {\"version\": \"0.5\"}, \"pad\": \"" + juce::String::repeatedString ("x", 400) + "\"}");
+    stages.emplace_back ("TLS handshake never answered", atServer ({}, LocalHttpServer::Pace::answerAndHold, "https"));
+    stages.emplace_back ("request never answered", atServer ({}, LocalHttpServer::Pace::answerAndHold, "http"));
+    stages.emplace_back ("body stalled midway", atServer (padded.dropLastCharacters (100), LocalHttpServer::Pace::answerAndHold, "http"));
+    stages.emplace_back ("body trickling in", atServer (padded, LocalHttpServer::Pace::trickle, "http"));
+    return stages;
+}
+
+TEST_F (UpdateRequestOverHttp, EveryStalledStageEndsAtTheDeadlineAndAtOnceOnShutdown)
+{
+    constexpr juce::uint32 deadline = 500, shutdownBound = 500;
+
+    for (const auto& [name, makeStall] : stalledStages())
+    {
+        {
+            const auto stall = makeStall();
+            const auto started = juce::Time::getMillisecondCounter();
+            EXPECT_EQ (WebUpdateFeedRequest ((int) deadline, stall.lookup).fetch (stall.address), juce::String()) << name;
+            const auto elapsed = juce::Time::getMillisecondCounter() - started;
+            EXPECT_GE (elapsed + 20, deadline) << name << ": failed early, so it did not stall there";
+            EXPECT_LT (elapsed, 4 * deadline) << name;
+        }
+
+        const auto stall = makeStall();
+        FakeDesktop desktop;
+        getDesktopServices().createUpdateFeedRequest = [lookup = stall.lookup]
+        { return std::make_unique<WebUpdateFeedRequest> (updateRequestTimeoutMs, lookup); };
+
+        UpdateChecks::getInstance()->start (stall.address, productSlug, productName, productVersion);
+        ASSERT_TRUE (pumpUntil (stall.reached)) << name;
+        pumpUntil ([]
+                   { return false; },
+                   100);
+
+        const auto started = juce::Time::getMillisecondCounter();
+        UpdateChecks::deleteInstance(); // what unloading the module or quitting does
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, shutdownBound) << name;
+
+        pumpUntil ([]
+                   { return false; },
+                   100);
+        EXPECT_TRUE (desktop.boxes.empty()) << name;
+    }
 }
 } // namespace
