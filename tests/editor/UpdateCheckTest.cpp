@@ -272,6 +272,144 @@ TEST_F (UpdateThreads, ShuttingDownCancelsChecksInFlightAndShowsNothingMore)
     EXPECT_TRUE (desktop.boxes.empty());
 }
 
+// Update documents from the pieces a parser can trip on: both bracket kinds, both quote kinds,
+// escapes, long strings, many members.
+class DocumentMaker
+{
+public:
+    explicit DocumentMaker (juce::Random& r) :
+        random (r) {}
+
+    juce::String text (juce::juce_wchar quote)
+    {
+        static const char* const pieces[] = { "[", "{", "]", "}", "'", "\"", "\\\\", "\\/", "\\n", "\\u005b", "\\u0022", "ab", ":", "," };
+        juce::String body;
+
+        for (int n = random.nextInt (6); --n >= 0;)
+        {
+            const juce::String piece = pieces[random.nextInt ((int) std::size (pieces))];
+            body << (piece == juce::String::charToString (quote) ? "\\" + piece : piece);
+        }
+
+        if (random.nextInt (20) == 0)
+            body << juce::String::repeatedString ("x", random.nextInt (5000));
+
+        return juce::String::charToString (quote) + body + juce::String::charToString (quote);
+    }
+
+    juce::String scalar()
+    {
+        switch (random.nextInt (5))
+        {
+            case 0:
+                return text ('"');
+            case 1:
+                return text ('\'');
+            case 2:
+                return "-12.5e1";
+            case 3:
+                return "true";
+            default:
+                return "null";
+        }
+    }
+
+    // A value whose deepest bracket is depth levels down (0: no bracket).
+    juce::String nested (int depth)
+    {
+        if (depth == 0)
+            return scalar();
+
+        const auto object = random.nextBool();
+        const auto count = 1 + random.nextInt (2);
+        const auto deepOne = random.nextInt (count);
+        juce::StringArray members;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto value = nested (i == deepOne ? depth - 1 : random.nextInt (juce::jmin (depth, 2)));
+            members.add (object ? "\"k" + text ('"').substring (1) + ": " + value : value);
+        }
+
+        return (object ? "{" : "[") + members.joinIntoString (", ") + (object ? "}" : "]");
+    }
+
+    // Depth levels in all, this product's entry at the top.
+    juce::String document (int depth)
+    {
+        juce::String doc ("{");
+
+        if (random.nextInt (20) == 0)
+            for (int i = random.nextInt (3000); --i >= 0;)
+                doc << "\"m" << i << "\": " << scalar() << ", ";
+
+        return doc + "\"other\": " + nested (depth - 1) + ", \"scale-vantor\": {\"version\": \"1.2.3\"}}";
+    }
+
+    // Cut short, a structural character slipped in, or a stray quote followed by brackets to
+    // the size limit.
+    juce::String damaged (const juce::String& doc)
+    {
+        const auto at = random.nextInt (doc.length() + 1);
+
+        switch (random.nextInt (3))
+        {
+            case 0:
+                return doc.substring (0, at);
+            case 1:
+                return doc.substring (0, at) + juce::String::charToString ("\"'\\[]{},:-"[random.nextInt (11)]) + doc.substring (at);
+            default:
+                return doc.substring (0, at) + (random.nextBool() ? "'" : "\"") + juce::String::repeatedString (random.nextBool() ? "[" : "{\"a\":", 65000);
+        }
+    }
+
+private:
+    juce::Random& random;
+};
+
+// Runs on a thread with the check's own stack, where a check parses.
+class OnCheckStack : public juce::Thread
+{
+public:
+    explicit OnCheckStack (std::function<void()> bodyIn) :
+        juce::Thread ("Parser fuzz", checkThreadStackBytes),
+        body (std::move (bodyIn))
+    {
+        startThread();
+        waitForThreadToExit (-1);
+    }
+
+    void run() override { body(); }
+
+private:
+    const std::function<void()> body;
+};
+
+TEST_F (VersionParsing, StructuredFuzzOfTheDocumentNeitherCrashesNorMisjudgesDepth)
+{
+    juce::Random random (18);
+    DocumentMaker maker (random);
+    juce::StringArray misjudged;
+
+    OnCheckStack run ([&]
+                      {
+        const auto end = juce::Time::getMillisecondCounter() + 3000;
+
+        for (int i = 0; i < 500 && juce::Time::getMillisecondCounter() < end; ++i)
+        {
+            const auto depth = random.nextBool() ? 2 + random.nextInt (400) : maxUpdateDocumentDepth - 1 + random.nextInt (3);
+            const auto doc = maker.document (depth);
+            const auto expected = depth <= maxUpdateDocumentDepth ? "1.2.3" : "";
+
+            if (parseUpdateFeed (doc, "scale-vantor").version != expected)
+                misjudged.add (juce::String (depth) + " levels: " + doc.substring (0, 200));
+
+            parseUpdateFeed (maker.damaged (doc), "scale-vantor"); // must only come back
+        } });
+
+    EXPECT_TRUE (misjudged.isEmpty()) << misjudged.joinIntoString ("\n");
+}
+
 //==============================================================================
 // A one-connection-at-a-time HTTP server on 127.0.0.1 with a canned answer; "" never answers.
 // Held, it keeps the connection open after the answer; trickled, it sends the answer a byte at a
