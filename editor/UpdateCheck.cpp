@@ -321,7 +321,14 @@ public:
     {
     }
 
-    ~CheckThread() override { stop(); }
+    // Waits for the thread, which a cancelled request lets go at once.
+    ~CheckThread() override
+    {
+        if (! threadShouldExit())
+            cancel();
+
+        stopThread (-1);
+    }
 
     void run() override
     {
@@ -331,12 +338,11 @@ public:
             owner.deliver (result);
     }
 
-    // Any thread: ends the request and waits for the thread, which the request lets go at once.
-    void stop()
+    // Any thread: ends the request.
+    void cancel()
     {
         signalThreadShouldExit();
         request->cancel();
-        stopThread (-1);
     }
 
 private:
@@ -359,9 +365,9 @@ UpdateChecks::~UpdateChecks()
     }
 
     for (auto* thread : threads)
-        thread->signalThreadShouldExit();
+        thread->cancel();
 
-    threads.clear(); // each thread's destructor cancels its request and waits for it
+    threads.clear(); // each thread's destructor waits for it
     clearSingletonInstance();
 }
 

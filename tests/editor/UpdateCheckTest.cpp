@@ -125,6 +125,7 @@ using VersionParsing = UpdateCheckTest;
 using UpdateBoxes = UpdateCheckTest;
 using UpdateThreads = UpdateCheckTest;
 using UpdateRequestOverHttp = UpdateCheckTest;
+using UpdateDocumentFuzz = UpdateCheckTest;
 
 TEST_F (VersionParsing, ReadsPartsAsAtoiAndComparesThemInTurn)
 {
@@ -385,7 +386,7 @@ private:
     const std::function<void()> body;
 };
 
-TEST_F (VersionParsing, StructuredFuzzOfTheDocumentNeitherCrashesNorMisjudgesDepth)
+TEST_F (UpdateDocumentFuzz, NeitherCrashesNorMisjudgesDepth)
 {
     juce::Random random (18);
     DocumentMaker maker (random);
