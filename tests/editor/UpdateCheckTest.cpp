@@ -434,8 +434,10 @@ public:
         setenv ("no_proxy", "*", 1);
         setenv ("NO_PROXY", "*", 1);
 
+#if ! JUCE_WINDOWS
         // The framework's socket writes may meet a client that has already hung up.
         signal (SIGPIPE, SIG_IGN);
+#endif
 
         if (listener.createListener (0, "127.0.0.1"))
             startThread();
@@ -467,7 +469,7 @@ public:
         return "HTTP/1.1 301 Moved Permanently\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     }
 
-    std::atomic<int> connections { 0 };
+    std::atomic<int> connections { 0 }, bytesReceived { 0 };
 
 private:
     void holdUntilStopped()
@@ -499,6 +501,7 @@ private:
                 if (got <= 0)
                     break;
                 request.write (buffer, (size_t) got);
+                bytesReceived += got;
             }
 
             {
@@ -715,7 +718,7 @@ std::vector<std::pair<const char*, std::function<Stall()>>> stalledStages()
             stall.server = std::make_unique<LocalHttpServer> (answer, pace);
             stall.address = juce::URL (juce::String (scheme) + "://127.0.0.1:" + juce::String (stall.server->port()) + "/updates/orvo.json");
             stall.reached = [server = stall.server.get()]
-            { return server->connections.load() > 0; };
+            { return server->bytesReceived.load() > 0; };
             return stall;
         };
     };
