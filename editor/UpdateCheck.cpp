@@ -6,45 +6,177 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
 // Bumped when the checks shut down, so that a result posted before then is never shown.
 std::atomic<int> checksGeneration { 0 };
 
-// JSON's parser recurses once per level; a hostile answer of nothing but brackets would exhaust
-// the check thread's stack.
-bool nestsTooDeeply (const juce::String& text)
+// Walks the text as juce::JSON::parse does, without recursion, and says whether that parser would
+// stay within maxDepth. Where the two could part ways (a sign before no digit, an empty or
+// NUL-bearing name) the text is refused: it could only be a failed document anyway.
+bool parsesWithinDepth (const juce::String& text, int maxDepth)
 {
-    constexpr int maxDepth = 32;
-    int depth = 0;
-    bool inString = false;
+    auto p = text.getCharPointer();
+    std::vector<char> open; // '{' or '[' per level
+    open.reserve ((size_t) maxDepth + 1);
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    const auto skipSpace = [&p]
+    { p = p.findEndOfWhitespace(); };
+
+    // The parser's string: any character escaped by a backslash, \u with four hex digits, no NUL.
+    const auto readString = [&p] (juce::juce_wchar quote, bool& empty)
     {
-        const auto c = *p;
+        empty = true;
 
-        if (inString)
+        for (;;)
         {
+            auto c = p.getAndAdvance();
+
+            if (c == quote)
+                return true;
+
             if (c == '\\')
             {
-                if ((++p).isEmpty())
-                    break;
+                c = p.getAndAdvance();
+
+                if (c == 'u')
+                {
+                    c = 0;
+
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        const auto digit = juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance());
+
+                        if (digit < 0)
+                            return false;
+
+                        c = (c << 4) + (juce::juce_wchar) digit;
+                    }
+                }
             }
-            else if (c == '"')
-            {
-                inString = false;
-            }
+
+            if (c == 0)
+                return false;
+
+            empty = false;
         }
-        else if (c == '"')
-            inString = true;
-        else if ((c == '[' || c == '{') && ++depth > maxDepth)
-            return true;
-        else if (c == ']' || c == '}')
-            --depth;
+    };
+
+    const auto readNumber = [&p]
+    {
+        if (*p == '-')
+            ++p;
+
+        if (! juce::CharacterFunctions::isDigit (*p))
+            return false;
+
+        auto end = p;
+
+        while (juce::CharacterFunctions::isDigit (*end))
+            ++end;
+
+        if (*end == '.' || *end == 'e' || *end == 'E')
+            juce::CharacterFunctions::readDoubleValue (p);
+        else
+            p = end;
+
+        return true;
+    };
+
+    const auto readWord = [&p] (const char* word)
+    {
+        for (; *word != 0; ++word)
+            if (p.getAndAdvance() != (juce::juce_wchar) *word)
+                return false;
+
+        return true;
+    };
+
+    // Reads one value; a container only opens its level.
+    const auto readValue = [&]() -> bool
+    {
+        skipSpace();
+        const auto c = *p;
+
+        if (c == '{' || c == '[')
+        {
+            ++p;
+            open.push_back ((char) c);
+            return (int) open.size() <= maxDepth;
+        }
+
+        if (c == '"' || c == '\'')
+        {
+            ++p;
+            bool empty;
+            return readString (c, empty);
+        }
+
+        if (c == '-' || juce::CharacterFunctions::isDigit (c))
+            return readNumber();
+
+        return readWord (c == 't' ? "true" : c == 'f' ? "false"
+                                                      : "null");
+    };
+
+    skipSpace();
+
+    if (*p != '{' && *p != '[')
+        return true; // the parser gives up at once
+
+    if (! readValue())
+        return false;
+
+    bool justOpened = true;
+
+    while (! open.empty())
+    {
+        skipSpace();
+        const auto inObject = open.back() == '{';
+
+        if (! justOpened && ! p.isEmpty() && *p != ',' && *p != (inObject ? '}' : ']'))
+            return false;
+
+        if (! justOpened && *p == ',')
+            ++p;
+
+        skipSpace();
+
+        if (*p == (inObject ? '}' : ']'))
+        {
+            ++p;
+            open.pop_back();
+            justOpened = false;
+            continue;
+        }
+
+        if (p.isEmpty())
+            return false;
+
+        if (inObject)
+        {
+            bool empty;
+
+            if (p.getAndAdvance() != '"' || ! readString ('"', empty) || empty)
+                return false;
+
+            skipSpace();
+
+            if (p.getAndAdvance() != ':')
+                return false;
+        }
+
+        const auto depth = open.size();
+
+        if (! readValue())
+            return false;
+
+        justOpened = open.size() > depth;
     }
 
-    return false;
+    return true;
 }
 } // namespace
 
@@ -65,7 +197,7 @@ juce::String getTroubleshootingUrl (const juce::String& slug)
 
 UpdateInfo parseUpdateFeed (const juce::String& text, const juce::String& slug)
 {
-    if (nestsTooDeeply (text))
+    if (! parsesWithinDepth (text, maxUpdateDocumentDepth))
         return {};
 
     const auto root = juce::JSON::parse (text);
@@ -181,7 +313,7 @@ class UpdateChecks::CheckThread : public juce::Thread
 {
 public:
     CheckThread (UpdateChecks& ownerIn, std::unique_ptr<UpdateFeedRequest> requestIn, const juce::URL& feedIn, UpdateCheckResult resultIn) :
-        juce::Thread ("Update check"),
+        juce::Thread ("Update check", checkThreadStackBytes),
         owner (ownerIn),
         request (std::move (requestIn)),
         feed (feedIn),
@@ -189,7 +321,14 @@ public:
     {
     }
 
-    ~CheckThread() override { stop(); }
+    // Waits for the thread, which a cancelled request lets go at once.
+    ~CheckThread() override
+    {
+        if (! threadShouldExit())
+            cancel();
+
+        stopThread (-1);
+    }
 
     void run() override
     {
@@ -199,12 +338,11 @@ public:
             owner.deliver (result);
     }
 
-    // Any thread: ends the request and waits for the thread.
-    void stop()
+    // Any thread: ends the request.
+    void cancel()
     {
         signalThreadShouldExit();
         request->cancel();
-        stopThread (2 * updateRequestTimeoutMs);
     }
 
 private:
@@ -227,9 +365,9 @@ UpdateChecks::~UpdateChecks()
     }
 
     for (auto* thread : threads)
-        thread->signalThreadShouldExit();
+        thread->cancel();
 
-    threads.clear(); // each thread's destructor cancels its request and waits for it
+    threads.clear(); // each thread's destructor waits for it
     clearSingletonInstance();
 }
 

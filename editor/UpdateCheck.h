@@ -33,6 +33,11 @@ juce::String getTroubleshootingUrl (const juce::String& slug);
 // "page" that is not an "https://" address gives the slug's download page.
 UpdateInfo parseUpdateFeed (const juce::String& text, const juce::String& slug);
 
+// The deepest nesting of brackets that parseUpdateFeed reads, and the stack of the thread that
+// reads it during a check.
+inline constexpr int maxUpdateDocumentDepth = 256;
+inline constexpr size_t checkThreadStackBytes = 1024 * 1024;
+
 // The dot-separated parts, each read as C's atoi reads it (limited to int's range).
 juce::Array<int> parseVersion (const juce::String& text);
 

@@ -1,60 +1,363 @@
 #include "editor/UpdateFeedRequest.h"
 
-juce::String WebUpdateFeedRequest::fetch (const juce::URL& address)
+#if JUCE_LINUX || JUCE_BSD
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <netdb.h>
+#include <string>
+#endif
+
+namespace
 {
-    juce::WebInputStream web (address, false);
-    web.withConnectionTimeout (timeout);
+juce::uint32 now()
+{
+    return juce::Time::getMillisecondCounter();
+}
 
+int remainingMs (juce::uint32 deadline)
+{
+    return (int) juce::jmax ((juce::int64) 0, (juce::int64) deadline - (juce::int64) now());
+}
+
+// What one request of the chain brought back.
+struct Answer
+{
+    bool completed = false; // the server's whole answer arrived in time
+    int status = 0;
+    juce::String location; // absolute, for a 3xx
+};
+} // namespace
+
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+// The request as getaddrinfo_a holds it. A lookup abandoned before its answer leaves this to the C
+// library's thread, which writes into it whenever the answer comes, so it is never freed then.
+struct PendingLookup
+{
+    std::string name;
+    addrinfo hints {};
+    gaicb request {};
+};
+
+class SystemNameLookup final : public NameLookup
+{
+public:
+    explicit SystemNameLookup (const juce::String& host) :
+        pending (new PendingLookup())
     {
-        const juce::ScopedLock sl (lock);
+        pending->name = host.toStdString();
+        pending->hints.ai_socktype = SOCK_STREAM;
+        pending->request.ar_name = pending->name.c_str();
+        pending->request.ar_request = &pending->hints;
 
-        if (cancelled)
-            return {};
-
-        stream = &web;
+        gaicb* list[] = { &pending->request };
+        sigevent nobodyToTell {};
+        nobodyToTell.sigev_notify = SIGEV_NONE;
+        started = getaddrinfo_a (GAI_NOWAIT, list, 1, &nobodyToTell) == 0;
     }
 
-    const auto forget = [this]
+    ~SystemNameLookup() override
     {
-        const juce::ScopedLock sl (lock);
-        stream = nullptr;
-    };
+        if (started && gai_cancel (&pending->request) == EAI_NOTCANCELED)
+            return; // still running in the C library, which owns it from here
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeout;
+        if (pending->request.ar_result != nullptr)
+            freeaddrinfo (pending->request.ar_result);
+
+        delete pending;
+    }
+
+    std::optional<juce::StringArray> poll() override
+    {
+        if (! started)
+            return juce::StringArray();
+
+        const auto error = gai_error (&pending->request);
+
+        if (error == EAI_INPROGRESS)
+            return std::nullopt;
+
+        juce::StringArray addresses;
+
+        for (auto* a = error == 0 ? pending->request.ar_result : nullptr; a != nullptr; a = a->ai_next)
+        {
+            char text[NI_MAXHOST];
+
+            if (getnameinfo (a->ai_addr, a->ai_addrlen, text, sizeof (text), nullptr, 0, NI_NUMERICHOST) == 0)
+                addresses.addIfNotAlreadyThere (a->ai_family == AF_INET6 ? "[" + juce::String (text) + "]" : juce::String (text));
+        }
+
+        return addresses;
+    }
+
+private:
+    PendingLookup* const pending;
+    bool started = false;
+};
+
+// libcurl stays loaded once used: a proxy's name lookup may still run on curl's own thread after
+// the module that asked for it is unloaded.
+void prepareCurl()
+{
+    static const bool ready = []
+    {
+        curl_global_init (CURL_GLOBAL_DEFAULT);
+        Dl_info info {};
+
+        if (dladdr (reinterpret_cast<void*> (&curl_easy_init), &info) != 0 && info.dli_fname != nullptr)
+            dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+
+        return true;
+    }();
+
+    juce::ignoreUnused (ready);
+}
+
+size_t appendToBody (char* data, size_t size, size_t count, void* body)
+{
+    auto& out = *static_cast<juce::MemoryOutputStream*> (body);
+
+    if (out.getDataSize() + size * count > (size_t) maxUpdateDocumentBytes)
+        return 0; // ends the transfer with an error
+
+    out.write (data, size * count);
+    return size * count;
+}
+} // namespace
+
+// One request without redirects, its addresses given, driven by fetch's thread in short waits
+// that wake sooner when the request is cancelled.
+class WebUpdateFeedRequest::Transfer
+{
+public:
+    Transfer (const juce::URL& address, const juce::StringArray& addresses)
+    {
+        prepareCurl();
+        multi = curl_multi_init();
+        easy = curl_easy_init();
+
+        if (multi == nullptr || easy == nullptr)
+            return;
+
+        const auto port = address.getPort() > 0 ? address.getPort() : (address.getScheme() == "https" ? 443 : 80);
+        knownAddresses = curl_slist_append (nullptr, (address.getDomain() + ":" + juce::String (port) + ":" + addresses.joinIntoString (",")).toRawUTF8());
+        const auto agent = juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
+
+        ready = knownAddresses != nullptr
+                && curl_easy_setopt (easy, CURLOPT_URL, address.toString (true).toRawUTF8()) == CURLE_OK
+                && curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
+                && curl_easy_setopt (easy, CURLOPT_RESOLVE, knownAddresses) == CURLE_OK
+                && curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
+                && curl_easy_setopt (easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+                && curl_easy_setopt (easy, CURLOPT_QUICK_EXIT, 1L) == CURLE_OK
+                && curl_easy_setopt (easy, CURLOPT_USERAGENT, agent.toRawUTF8()) == CURLE_OK
+                && curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, appendToBody) == CURLE_OK
+                && curl_easy_setopt (easy, CURLOPT_WRITEDATA, &body) == CURLE_OK
+                && curl_multi_add_handle (multi, easy) == CURLM_OK;
+    }
+
+    ~Transfer()
+    {
+        if (multi != nullptr && easy != nullptr)
+            curl_multi_remove_handle (multi, easy);
+
+        if (easy != nullptr)
+            curl_easy_cleanup (easy);
+
+        if (multi != nullptr)
+            curl_multi_cleanup (multi);
+
+        curl_slist_free_all (knownAddresses);
+    }
+
+    Answer run (juce::uint32 deadline, const std::atomic<bool>& cancelled)
+    {
+        Answer answer;
+
+        if (! ready || curl_easy_setopt (easy, CURLOPT_TIMEOUT_MS, (long) juce::jmax (1, remainingMs (deadline))) != CURLE_OK)
+            return answer;
+
+        for (int running = 1; running > 0;)
+        {
+            if (cancelled || remainingMs (deadline) == 0 || curl_multi_perform (multi, &running) != CURLM_OK)
+                return answer;
+
+            if (running > 0 && curl_multi_poll (multi, nullptr, 0, juce::jmin (100, remainingMs (deadline)), nullptr) != CURLM_OK)
+                return answer;
+        }
+
+        int queued = 0;
+        const auto* message = curl_multi_info_read (multi, &queued);
+        long status = 0;
+        char* location = nullptr;
+
+        if (message == nullptr || message->msg != CURLMSG_DONE || message->data.result != CURLE_OK
+            || curl_easy_getinfo (easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK
+            || curl_easy_getinfo (easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK)
+            return answer;
+
+        answer.completed = true;
+        answer.status = (int) status;
+        answer.location = juce::String::fromUTF8 (location);
+        return answer;
+    }
+
+    // Any thread, under the owner's lock while the transfer exists.
+    void wake() { curl_multi_wakeup (multi); }
+
     juce::MemoryOutputStream body;
-    auto ok = web.connect (nullptr) && ! web.isError() && web.getStatusCode() / 100 == 2;
 
-    while (ok && ! web.isExhausted())
+private:
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* knownAddresses = nullptr;
+    bool ready = false;
+};
+
+std::unique_ptr<NameLookup> startSystemNameLookup (const juce::String& host)
+{
+    return std::make_unique<SystemNameLookup> (host);
+}
+#else
+namespace
+{
+// Here the framework's web stream looks the name up itself.
+struct NameAsItIs final : NameLookup
+{
+    explicit NameAsItIs (const juce::String& hostIn) :
+        host (hostIn) {}
+
+    std::optional<juce::StringArray> poll() override { return juce::StringArray (host); }
+
+    const juce::String host;
+};
+} // namespace
+
+class WebUpdateFeedRequest::Transfer
+{
+public:
+    Transfer (const juce::URL& addressIn, const juce::StringArray&) :
+        address (addressIn), web (address, false)
     {
-        char buffer[4096];
-        const auto got = web.read (buffer, (int) sizeof (buffer));
+    }
 
-        if (got < 0 || (got == 0 && ! web.isExhausted()))
-            ok = false;
-        else
+    Answer run (juce::uint32 deadline, const std::atomic<bool>& cancelled)
+    {
+        Answer answer;
+        web.withConnectionTimeout (juce::jmax (1, remainingMs (deadline))).withNumRedirectsToFollow (0);
+
+        if (cancelled || ! web.connect (nullptr) || web.isError())
+            return answer;
+
+        while (! web.isExhausted())
+        {
+            char buffer[4096];
+            const auto got = web.read (buffer, (int) sizeof (buffer));
+
+            if (got < 0 || (got == 0 && ! web.isExhausted()) || cancelled || remainingMs (deadline) == 0)
+                return answer;
+
             body.write (buffer, (size_t) got);
 
-        // The framework's time-out covers connecting and a stalled transfer; this one a trickle.
-        if (body.getDataSize() > (size_t) maxUpdateDocumentBytes || juce::Time::getMillisecondCounter() > deadline)
-            ok = false;
+            if (body.getDataSize() > (size_t) maxUpdateDocumentBytes)
+                return answer;
+        }
 
-        const juce::ScopedLock sl (lock);
-        ok = ok && ! cancelled;
+        answer.completed = true;
+        answer.status = web.getStatusCode();
+        answer.location = web.getResponseHeaders().getValue ("Location", {}).trim();
+
+        if (answer.location.startsWithChar ('/'))
+            answer.location = address.getScheme() + "://" + address.getDomain() + (address.getPort() > 0 ? ":" + juce::String (address.getPort()) : juce::String()) + answer.location;
+
+        return answer;
     }
 
-    forget();
+    void wake() { web.cancel(); }
 
-    if (! ok || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (body.getData()), (int) body.getDataSize()))
-        return {};
+    juce::MemoryOutputStream body;
 
-    return body.toUTF8();
+private:
+    const juce::URL address;
+    juce::WebInputStream web;
+};
+
+std::unique_ptr<NameLookup> startSystemNameLookup (const juce::String& host)
+{
+    return std::make_unique<NameAsItIs> (host);
+}
+#endif
+
+WebUpdateFeedRequest::WebUpdateFeedRequest (int timeoutMs, NameLookupStart lookup) :
+    timeout (timeoutMs),
+    startLookup (std::move (lookup))
+{
+}
+
+WebUpdateFeedRequest::~WebUpdateFeedRequest() = default;
+
+juce::String WebUpdateFeedRequest::fetch (const juce::URL& address)
+{
+    const auto deadline = now() + (juce::uint32) timeout;
+    auto url = address;
+
+    for (int redirects = 0; ! cancelled; ++redirects)
+    {
+        const auto lookup = startLookup != nullptr ? startLookup (url.getDomain()) : nullptr;
+        std::optional<juce::StringArray> addresses;
+
+        while (lookup != nullptr && ! (addresses = lookup->poll()) && ! cancelled && remainingMs (deadline) > 0)
+            wake.wait (juce::jlimit (1, 10, remainingMs (deadline)));
+
+        if (! addresses || addresses->isEmpty())
+            return {};
+
+        Transfer request (url, *addresses);
+
+        {
+            const juce::ScopedLock sl (lock);
+            transfer = &request;
+        }
+
+        const auto answer = request.run (deadline, cancelled);
+
+        {
+            const juce::ScopedLock sl (lock);
+            transfer = nullptr;
+        }
+
+        if (! answer.completed || cancelled)
+            return {};
+
+        if (answer.status / 100 == 2)
+        {
+            const auto* data = static_cast<const char*> (request.body.getData());
+            const auto size = request.body.getDataSize();
+
+            if (size > (size_t) maxUpdateDocumentBytes || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+                return {};
+
+            return juce::String::fromUTF8 (data, (int) size);
+        }
+
+        // A redirect may not leave https: a plain answer could be anyone's.
+        if (answer.status / 100 != 3 || redirects >= maxUpdateRedirects || ! answer.location.startsWithIgnoreCase ("https://"))
+            return {};
+
+        url = juce::URL (answer.location);
+    }
+
+    return {};
 }
 
 void WebUpdateFeedRequest::cancel()
 {
-    const juce::ScopedLock sl (lock);
     cancelled = true;
+    wake.signal();
 
-    if (stream != nullptr)
-        stream->cancel();
+    const juce::ScopedLock sl (lock);
+
+    if (transfer != nullptr)
+        transfer->wake();
 }

@@ -2,8 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
 // One GET of the update document. fetch runs on the check's own thread; cancel may come from any
-// thread and makes a fetch in progress (or a later one) give up with empty text.
+// thread and makes a fetch in progress (or a later one) give up with empty text at once.
 class UpdateFeedRequest
 {
 public:
@@ -16,22 +21,48 @@ public:
 };
 
 inline constexpr int maxUpdateDocumentBytes = 64 * 1024;
-inline constexpr int updateRequestTimeoutMs = 10000;
 
-// The network: HTTP(S) through the framework's web stream, at most the time-out to connect and to
-// finish, a 2xx answer only.
+// One deadline for the whole request: name lookup, connecting, TLS, redirects and the download.
+inline constexpr int updateRequestTimeoutMs = 10000;
+inline constexpr int maxUpdateRedirects = 5;
+
+// A host name's lookup that never ties up the thread waiting for it: one that never answers is
+// abandoned where it runs, outside this module's code.
+class NameLookup
+{
+public:
+    virtual ~NameLookup() = default;
+
+    // Any thread, never blocks: nothing while the lookup runs, then the numeric addresses (none
+    // when the name is unknown).
+    virtual std::optional<juce::StringArray> poll() = 0;
+};
+
+using NameLookupStart = std::function<std::unique_ptr<NameLookup> (const juce::String& host)>;
+
+// The system's resolver, run on the C library's own threads.
+std::unique_ptr<NameLookup> startSystemNameLookup (const juce::String& host);
+
+// The network, under the one deadline. Redirects are followed only to https addresses, at most
+// maxUpdateRedirects of them; a 2xx answer only.
 class WebUpdateFeedRequest : public UpdateFeedRequest
 {
 public:
-    explicit WebUpdateFeedRequest (int timeoutMs = updateRequestTimeoutMs) :
-        timeout (timeoutMs) {}
+    explicit WebUpdateFeedRequest (int timeoutMs = updateRequestTimeoutMs, NameLookupStart lookup = startSystemNameLookup);
+    ~WebUpdateFeedRequest() override;
 
     juce::String fetch (const juce::URL& address) override;
     void cancel() override;
 
 private:
+    class Transfer;
+
     const int timeout;
+    const NameLookupStart startLookup;
+    std::atomic<bool> cancelled { false }; // written by cancel, read by fetch
+    juce::WaitableEvent wake { true }; // signalled by cancel
     juce::CriticalSection lock;
-    juce::WebInputStream* stream = nullptr; // guarded by lock; set while fetch connects and reads
-    bool cancelled = false; // guarded by lock
+    Transfer* transfer = nullptr; // guarded by lock; set while fetch transfers
+
+    JUCE_DECLARE_NON_COPYABLE (WebUpdateFeedRequest)
 };

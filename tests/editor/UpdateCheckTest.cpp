@@ -6,7 +6,15 @@
 
 #include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+
+#if JUCE_LINUX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -77,6 +85,36 @@ std::shared_ptr<FakeFeed> useFakeFeed (const juce::String& text, bool hold = fal
     return feed;
 }
 
+// The bracket counter's blind spot: a string in single quotes holding a double quote, then
+// nothing but opening brackets, 65,005 bytes.
+juce::String attackingDocument()
+{
+    return "['\"'," + juce::String::repeatedString ("[", 65000);
+}
+
+// Another product's entry nested so that the deepest bracket is depth levels down, strings with
+// brackets, both quotes and escapes on the way; this product's entry follows it at the top.
+juce::String nestedDocument (int depth, const juce::String& version)
+{
+    juce::String open, close;
+
+    for (int level = 2; level <= depth; ++level)
+    {
+        if (level % 2 == 0)
+        {
+            open << "['[\\'{\"', \"]\\\"\\u005b\", ";
+            close = "]" + close;
+        }
+        else
+        {
+            open << "{\"k[\\\"\": 1.5e1, \"v\": ";
+            close = "}" + close;
+        }
+    }
+
+    return "{\"other\": " + open + "null" + close + ", \"scale-vantor\": {\"version\": " + version + "}}";
+}
+
 // Leaves no check of a test running into the next one.
 struct UpdateCheckTest : public ::testing::Test
 {
@@ -87,6 +125,7 @@ using VersionParsing = UpdateCheckTest;
 using UpdateBoxes = UpdateCheckTest;
 using UpdateThreads = UpdateCheckTest;
 using UpdateRequestOverHttp = UpdateCheckTest;
+using UpdateDocumentFuzz = UpdateCheckTest;
 
 TEST_F (VersionParsing, ReadsPartsAsAtoiAndComparesThemInTurn)
 {
@@ -152,6 +191,10 @@ TEST_F (UpdateBoxes, EachDocumentGivesItsBoxAndItsAddress)
         { "not JSON", "<html>503</html>", "Check for Updates", failed, "Open", download },
         { "empty (no connection)", "", "Check for Updates", failed, "Open", download },
         { "nested beyond reason", juce::String::repeatedString ("[", 60000), "Check for Updates", failed, "Open", download },
+        { "brackets after a single-quoted double quote", attackingDocument(), "Check for Updates", failed, "Open", download },
+        // Parsed on the check's own thread, so this also shows that its stack holds the deepest document read.
+        { "another product nested as deep as is read", nestedDocument (maxUpdateDocumentDepth, "\"0.4.2\""), "Check for Updates", upToDate, {}, {} },
+        { "another product nested one deeper", nestedDocument (maxUpdateDocumentDepth + 1, "\"0.4.2\""), "Check for Updates", failed, "Open", download },
     };
 
     for (const auto& c : cases)
@@ -230,18 +273,171 @@ TEST_F (UpdateThreads, ShuttingDownCancelsChecksInFlightAndShowsNothingMore)
     EXPECT_TRUE (desktop.boxes.empty());
 }
 
+// Update documents from the pieces a parser can trip on: both bracket kinds, both quote kinds,
+// escapes, long strings, many members.
+class DocumentMaker
+{
+public:
+    explicit DocumentMaker (juce::Random& r) :
+        random (r) {}
+
+    juce::String text (juce::juce_wchar quote)
+    {
+        static const char* const pieces[] = { "[", "{", "]", "}", "'", "\"", "\\\\", "\\/", "\\n", "\\u005b", "\\u0022", "ab", ":", "," };
+        juce::String body;
+
+        for (int n = random.nextInt (6); --n >= 0;)
+        {
+            const juce::String piece = pieces[random.nextInt ((int) std::size (pieces))];
+            body << (piece == juce::String::charToString (quote) ? "\\" + piece : piece);
+        }
+
+        if (random.nextInt (20) == 0)
+            body << juce::String::repeatedString ("x", random.nextInt (5000));
+
+        return juce::String::charToString (quote) + body + juce::String::charToString (quote);
+    }
+
+    juce::String scalar()
+    {
+        switch (random.nextInt (5))
+        {
+            case 0:
+                return text ('"');
+            case 1:
+                return text ('\'');
+            case 2:
+                return "-12.5e1";
+            case 3:
+                return "true";
+            default:
+                return "null";
+        }
+    }
+
+    // A value whose deepest bracket is depth levels down (0: no bracket).
+    juce::String nested (int depth)
+    {
+        if (depth == 0)
+            return scalar();
+
+        const auto object = random.nextBool();
+        const auto count = 1 + random.nextInt (2);
+        const auto deepOne = random.nextInt (count);
+        juce::StringArray members;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto value = nested (i == deepOne ? depth - 1 : random.nextInt (juce::jmin (depth, 2)));
+            members.add (object ? "\"k" + text ('"').substring (1) + ": " + value : value);
+        }
+
+        return (object ? "{" : "[") + members.joinIntoString (", ") + (object ? "}" : "]");
+    }
+
+    // Depth levels in all, this product's entry at the top.
+    juce::String document (int depth)
+    {
+        juce::String doc ("{");
+
+        if (random.nextInt (20) == 0)
+            for (int i = random.nextInt (3000); --i >= 0;)
+                doc << "\"m" << i << "\": " << scalar() << ", ";
+
+        return doc + "\"other\": " + nested (depth - 1) + ", \"scale-vantor\": {\"version\": \"1.2.3\"}}";
+    }
+
+    // Cut short, a structural character slipped in, or a stray quote followed by brackets to
+    // the size limit.
+    juce::String damaged (const juce::String& doc)
+    {
+        const auto at = random.nextInt (doc.length() + 1);
+
+        switch (random.nextInt (3))
+        {
+            case 0:
+                return doc.substring (0, at);
+            case 1:
+                return doc.substring (0, at) + juce::String::charToString ("\"'\\[]{},:-"[random.nextInt (11)]) + doc.substring (at);
+            default:
+                return doc.substring (0, at) + (random.nextBool() ? "'" : "\"") + juce::String::repeatedString (random.nextBool() ? "[" : "{\"a\":", 65000);
+        }
+    }
+
+private:
+    juce::Random& random;
+};
+
+// Runs on a thread with the check's own stack, where a check parses.
+class OnCheckStack : public juce::Thread
+{
+public:
+    explicit OnCheckStack (std::function<void()> bodyIn) :
+        juce::Thread ("Parser fuzz", checkThreadStackBytes),
+        body (std::move (bodyIn))
+    {
+        startThread();
+        waitForThreadToExit (-1);
+    }
+
+    void run() override { body(); }
+
+private:
+    const std::function<void()> body;
+};
+
+TEST_F (UpdateDocumentFuzz, NeitherCrashesNorMisjudgesDepth)
+{
+    juce::Random random (18);
+    DocumentMaker maker (random);
+    juce::StringArray misjudged;
+
+    OnCheckStack run ([&]
+                      {
+        const auto end = juce::Time::getMillisecondCounter() + 3000;
+
+        for (int i = 0; i < 500 && juce::Time::getMillisecondCounter() < end; ++i)
+        {
+            const auto depth = random.nextBool() ? 2 + random.nextInt (400) : maxUpdateDocumentDepth - 1 + random.nextInt (3);
+            const auto doc = maker.document (depth);
+            const auto expected = depth <= maxUpdateDocumentDepth ? "1.2.3" : "";
+
+            if (parseUpdateFeed (doc, "scale-vantor").version != expected)
+                misjudged.add (juce::String (depth) + " levels: " + doc.substring (0, 200));
+
+            parseUpdateFeed (maker.damaged (doc), "scale-vantor"); // must only come back
+        } });
+
+    EXPECT_TRUE (misjudged.isEmpty()) << misjudged.joinIntoString ("\n");
+}
+
 //==============================================================================
 // A one-connection-at-a-time HTTP server on 127.0.0.1 with a canned answer; "" never answers.
+// Held, it keeps the connection open after the answer; trickled, it sends the answer a byte at a
+// time, over and over.
 class LocalHttpServer : private juce::Thread
 {
 public:
-    explicit LocalHttpServer (juce::String answerIn) :
-        juce::Thread ("Local HTTP server"),
-        answer (std::move (answerIn))
+    enum class Pace
     {
-        // Requests to this machine never go through a proxy.
-        setenv ("no_proxy", "127.0.0.1", 1);
-        setenv ("NO_PROXY", "127.0.0.1", 1);
+        answerAndClose,
+        answerAndHold,
+        trickle
+    };
+
+    explicit LocalHttpServer (juce::String answerIn, Pace paceIn = Pace::answerAndClose) :
+        juce::Thread ("Local HTTP server"),
+        answer (std::move (answerIn)),
+        pace (paceIn)
+    {
+        // Requests from this test never go through a proxy.
+        setenv ("no_proxy", "*", 1);
+        setenv ("NO_PROXY", "*", 1);
+
+#if ! JUCE_WINDOWS
+        // The framework's socket writes may meet a client that has already hung up.
+        signal (SIGPIPE, SIG_IGN);
+#endif
 
         if (listener.createListener (0, "127.0.0.1"))
             startThread();
@@ -254,7 +450,8 @@ public:
         stopThread (5000);
     }
 
-    juce::URL address (const juce::String& path) const { return juce::URL ("http://127.0.0.1:" + juce::String (listener.getBoundPort()) + path); }
+    int port() const { return listener.getBoundPort(); }
+    juce::URL address (const juce::String& path) const { return juce::URL ("http://127.0.0.1:" + juce::String (port()) + path); }
 
     juce::String firstRequestLine() const
     {
@@ -267,7 +464,20 @@ public:
         return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + juce::String (body.getNumBytesAsUTF8()) + "\r\nConnection: close\r\n\r\n" + body;
     }
 
+    static juce::String redirect (const juce::String& location)
+    {
+        return "HTTP/1.1 301 Moved Permanently\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    }
+
+    std::atomic<int> connections { 0 }, bytesReceived { 0 };
+
 private:
+    void holdUntilStopped()
+    {
+        while (! threadShouldExit())
+            wait (20);
+    }
+
     void run() override
     {
         while (! threadShouldExit())
@@ -280,6 +490,7 @@ private:
             if (client == nullptr)
                 continue;
 
+            ++connections;
             juce::MemoryOutputStream request;
             while (! threadShouldExit() && ! request.toString().contains ("\r\n\r\n"))
             {
@@ -290,6 +501,7 @@ private:
                 if (got <= 0)
                     break;
                 request.write (buffer, (size_t) got);
+                bytesReceived += got;
             }
 
             {
@@ -299,21 +511,52 @@ private:
             }
 
             if (answer.isEmpty())
+                return holdUntilStopped();
+
+            if (pace == Pace::trickle)
             {
-                while (! threadShouldExit())
+                for (int i = 0; ! threadShouldExit() && client->write (answer.toRawUTF8() + i % (int) answer.getNumBytesAsUTF8(), 1) == 1; ++i)
                     wait (20);
                 return;
             }
 
             client->write (answer.toRawUTF8(), (int) answer.getNumBytesAsUTF8());
+
+            if (pace == Pace::answerAndHold)
+                return holdUntilStopped();
         }
     }
 
     const juce::String answer;
+    const Pace pace;
     juce::StreamingSocket listener;
     juce::CriticalSection lock;
     juce::String requestLine; // guarded by lock
 };
+
+// A name lookup through the seam: fixed addresses, or none ever.
+struct FakeLookup : NameLookup
+{
+    std::optional<juce::StringArray> answer;
+    std::shared_ptr<std::atomic<int>> polls;
+
+    std::optional<juce::StringArray> poll() override
+    {
+        ++*polls;
+        return answer;
+    }
+};
+
+NameLookupStart fakeLookup (std::optional<juce::StringArray> answer, std::shared_ptr<std::atomic<int>> polls = std::make_shared<std::atomic<int>>())
+{
+    return [answer, polls] (const juce::String&)
+    {
+        auto lookup = std::make_unique<FakeLookup>();
+        lookup->answer = answer;
+        lookup->polls = polls;
+        return lookup;
+    };
+}
 
 TEST_F (UpdateRequestOverHttp, TheRealRequestReadsTheDocumentAndTheBoxFollows)
 {
@@ -361,25 +604,188 @@ TEST_F (UpdateRequestOverHttp, FailuresGiveEmptyText)
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 8000u);
 }
 
-TEST_F (UpdateRequestOverHttp, ShuttingDownEndsARequestWaitingOnTheNetwork)
+TEST_F (UpdateRequestOverHttp, TheAttackingDocumentGivesTheWarningBox)
 {
-    LocalHttpServer silent ({});
+    LocalHttpServer server (LocalHttpServer::ok (attackingDocument()));
     FakeDesktop desktop;
     getDesktopServices().createUpdateFeedRequest = []
     { return std::make_unique<WebUpdateFeedRequest>(); };
 
-    UpdateChecks::getInstance()->start (silent.address ("/updates/orvo.json"), productSlug, productName, productVersion);
+    UpdateChecks::getInstance()->start (server.address ("/updates/orvo.json"), productSlug, productName, productVersion);
+
     ASSERT_TRUE (pumpUntil ([&]
-                            { return silent.firstRequestLine().isNotEmpty(); }));
+                            { return ! desktop.boxes.empty(); },
+                            10000));
+    EXPECT_EQ (desktop.boxes.front().options.getIconType(), juce::MessageBoxIconType::WarningIcon);
+}
 
-    // Well before the 10 s time-out: the request is cancelled, not waited out.
-    const auto started = juce::Time::getMillisecondCounter();
-    UpdateChecks::deleteInstance();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) updateRequestTimeoutMs / 2);
+TEST_F (UpdateRequestOverHttp, TheNameLookupDecidesWhereTheRequestGoes)
+{
+    const juce::String document = "{\"scale-vantor\": {\"version\": \"0.5\"}}";
+    LocalHttpServer server (LocalHttpServer::ok (document));
+    const juce::URL address ("http://orvo.test:" + juce::String (server.port()) + "/updates/orvo.json");
 
-    pumpUntil ([]
-               { return false; },
-               200);
-    EXPECT_TRUE (desktop.boxes.empty());
+    EXPECT_EQ (WebUpdateFeedRequest (updateRequestTimeoutMs, fakeLookup (juce::StringArray())).fetch (address), juce::String());
+    EXPECT_EQ (server.connections.load(), 0);
+
+    EXPECT_EQ (WebUpdateFeedRequest (updateRequestTimeoutMs, fakeLookup (juce::StringArray ("127.0.0.1"))).fetch (address), document);
+}
+
+TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttps)
+{
+    LocalHttpServer plain (LocalHttpServer::ok ("{\"scale-vantor\": {\"version\": \"0.5\"}}"));
+    LocalHttpServer secure ({}); // no TLS here: a connection shows that the redirect was followed
+
+    struct Case
+    {
+        const char* name;
+        juce::String location;
+        LocalHttpServer* target;
+        int connections;
+    };
+
+    for (const auto& c : { Case { "to plain http", plain.address ("/updates/orvo.json").toString (true), &plain, 0 },
+                           Case { "to a path of the same plain server", "/updates/orvo.json", nullptr, 0 },
+                           Case { "to https", "https://127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 1 } })
+    {
+        LocalHttpServer from (LocalHttpServer::redirect (c.location));
+        EXPECT_EQ (WebUpdateFeedRequest (1000).fetch (from.address ("/updates/orvo.json")), juce::String()) << c.name;
+        EXPECT_EQ (from.connections.load(), 1) << c.name;
+
+        if (c.target != nullptr)
+        {
+            EXPECT_EQ (c.target->connections.load(), c.connections) << c.name;
+        }
+    }
+}
+
+#if JUCE_LINUX
+// A listener on 127.0.0.1 whose queue of unaccepted connections is full, so that the system drops
+// a further connection's opening packet and connecting waits for an answer that never comes.
+struct FullBacklog
+{
+    FullBacklog()
+    {
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t size = sizeof (a);
+
+        listener = socket (AF_INET, SOCK_STREAM, 0);
+        bind (listener, reinterpret_cast<sockaddr*> (&a), size);
+        listen (listener, 0);
+        getsockname (listener, reinterpret_cast<sockaddr*> (&a), &size);
+        port = ntohs (a.sin_port);
+
+        for (auto& f : fillers)
+        {
+            f = socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect (f, reinterpret_cast<sockaddr*> (&a), size);
+        }
+    }
+
+    ~FullBacklog()
+    {
+        for (auto f : fillers)
+            close (f);
+
+        close (listener);
+    }
+
+    int listener = -1, port = 0;
+    int fillers[3] {};
+};
+#endif
+
+// One request stalled at one stage, built afresh for each run.
+struct Stall
+{
+    std::unique_ptr<LocalHttpServer> server;
+    std::shared_ptr<void> other;
+    juce::URL address;
+    NameLookupStart lookup = startSystemNameLookup;
+    std::function<bool()> reached = []
+    { return true; };
+};
+
+std::vector<std::pair<const char*, std::function<Stall()>>> stalledStages()
+{
+    const auto atServer = [] (juce::String answer, LocalHttpServer::Pace pace, const char* scheme)
+    {
+        return [answer, pace, scheme]
+        {
+            Stall stall;
+            stall.server = std::make_unique<LocalHttpServer> (answer, pace);
+            stall.address = juce::URL (juce::String (scheme) + "://127.0.0.1:" + juce::String (stall.server->port()) + "/updates/orvo.json");
+            stall.reached = [server = stall.server.get()]
+            { return server->bytesReceived.load() > 0; };
+            return stall;
+        };
+    };
+
+    std::vector<std::pair<const char*, std::function<Stall()>>> stages;
+
+    stages.emplace_back ("name lookup that never answers", []
+                         {
+        Stall stall;
+        const auto polls = std::make_shared<std::atomic<int>>();
+        stall.address = juce::URL ("https://orvo.test/updates/orvo.json");
+        stall.lookup = fakeLookup (std::nullopt, polls);
+        stall.reached = [polls] { return polls->load() > 0; };
+        return stall; });
+
+#if JUCE_LINUX
+    stages.emplace_back ("connection never accepted", []
+                         {
+        Stall stall;
+        const auto backlog = std::make_shared<FullBacklog>();
+        stall.other = backlog;
+        stall.address = juce::URL ("http://127.0.0.1:" + juce::String (backlog->port) + "/updates/orvo.json");
+        return stall; });
+#endif
+
+    const auto padded = LocalHttpServer::ok ("{\"scale-vantor\": {\"version\": \"0.5\"}, \"pad\": \"" + juce::String::repeatedString ("x", 400) + "\"}");
+    stages.emplace_back ("TLS handshake never answered", atServer ({}, LocalHttpServer::Pace::answerAndHold, "https"));
+    stages.emplace_back ("request never answered", atServer ({}, LocalHttpServer::Pace::answerAndHold, "http"));
+    stages.emplace_back ("body stalled midway", atServer (padded.dropLastCharacters (100), LocalHttpServer::Pace::answerAndHold, "http"));
+    stages.emplace_back ("body trickling in", atServer (padded, LocalHttpServer::Pace::trickle, "http"));
+    return stages;
+}
+
+TEST_F (UpdateRequestOverHttp, EveryStalledStageEndsAtTheDeadlineAndAtOnceOnShutdown)
+{
+    constexpr juce::uint32 deadline = 500, shutdownBound = 500;
+
+    for (const auto& [name, makeStall] : stalledStages())
+    {
+        {
+            const auto stall = makeStall();
+            const auto started = juce::Time::getMillisecondCounter();
+            EXPECT_EQ (WebUpdateFeedRequest ((int) deadline, stall.lookup).fetch (stall.address), juce::String()) << name;
+            const auto elapsed = juce::Time::getMillisecondCounter() - started;
+            EXPECT_GE (elapsed + 20, deadline) << name << ": failed early, so it did not stall there";
+            EXPECT_LT (elapsed, 4 * deadline) << name;
+        }
+
+        const auto stall = makeStall();
+        FakeDesktop desktop;
+        getDesktopServices().createUpdateFeedRequest = [lookup = stall.lookup]
+        { return std::make_unique<WebUpdateFeedRequest> (updateRequestTimeoutMs, lookup); };
+
+        UpdateChecks::getInstance()->start (stall.address, productSlug, productName, productVersion);
+        ASSERT_TRUE (pumpUntil (stall.reached)) << name;
+        pumpUntil ([]
+                   { return false; },
+                   100);
+
+        const auto started = juce::Time::getMillisecondCounter();
+        UpdateChecks::deleteInstance(); // what unloading the module or quitting does
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, shutdownBound) << name;
+
+        pumpUntil ([]
+                   { return false; },
+                   100);
+        EXPECT_TRUE (desktop.boxes.empty()) << name;
+    }
 }
 } // namespace
