@@ -9,10 +9,18 @@
 //   orvo_close_window hide PID             unmaps the shown windows of that process and prints
 //                                          their identifiers
 //   orvo_close_window show WINDOW...       maps those windows again
+//   orvo_close_window size PID             prints the width and height of the first shown window
+//   orvo_close_window focus PID            gives the keyboard focus to the first shown window of
+//                                          that process, as a window manager does when it maps
+//   orvo_close_window key KEY              presses and releases a key (an X key name such as
+//                                          space, Escape, Up or Return) through the X server
+//   orvo_close_window click PID X Y        clicks the left button at X, Y of the first shown
+//                                          window of that process, through the X server
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -72,7 +80,7 @@ std::vector<Window> shownWindowsOf (Display* display, long pid)
 
 int usage()
 {
-    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS | close PID | grab PID FILE | hide PID | show WINDOW...\n");
+    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS | close PID | grab PID FILE | hide PID | show WINDOW... | size PID | focus PID | key KEY | click PID X Y\n");
     return 2;
 }
 
@@ -141,6 +149,10 @@ int main (int argc, char** argv)
                                                                   : std::strcmp (argv[1], "grab") == 0   ? 'g'
                                                                   : std::strcmp (argv[1], "hide") == 0   ? 'h'
                                                                   : std::strcmp (argv[1], "show") == 0   ? 's'
+                                                                  : std::strcmp (argv[1], "size") == 0   ? 'z'
+                                                                  : std::strcmp (argv[1], "focus") == 0  ? 'f'
+                                                                  : std::strcmp (argv[1], "key") == 0    ? 'k'
+                                                                  : std::strcmp (argv[1], "click") == 0  ? 'm'
                                                                                                          : '?';
 
     if (command == 'i')
@@ -212,6 +224,67 @@ int main (int argc, char** argv)
             XMapWindow (display, (Window) std::strtoul (argv[i], nullptr, 10));
 
         XSync (display, False);
+    }
+    else if (command == 'z' && argc == 3)
+    {
+        const auto windows = shownWindowsOf (display, std::atol (argv[2]));
+        XWindowAttributes attributes {};
+        result = 1;
+
+        if (! windows.empty() && XGetWindowAttributes (display, windows.front(), &attributes) != 0)
+        {
+            std::printf ("%d %d\n", attributes.width, attributes.height);
+            result = 0;
+        }
+    }
+    else if (command == 'f' && argc == 3)
+    {
+        const auto windows = shownWindowsOf (display, std::atol (argv[2]));
+        result = windows.empty() ? 1 : 0;
+
+        if (! windows.empty())
+        {
+            XSetInputFocus (display, windows.front(), RevertToPointerRoot, CurrentTime);
+            XSync (display, False);
+        }
+    }
+    else if (command == 'k' && argc == 3)
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        const auto keycode = XKeysymToKeycode (display, XStringToKeysym (argv[2]));
+
+        if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) || keycode == 0)
+        {
+            std::fprintf (stderr, "orvo_close_window: cannot press %s (no XTest, or no such key)\n", argv[2]);
+            result = 1;
+        }
+        else
+        {
+            XTestFakeKeyEvent (display, keycode, True, CurrentTime);
+            XTestFakeKeyEvent (display, keycode, False, CurrentTime);
+            XSync (display, False);
+        }
+    }
+    else if (command == 'm' && argc == 5)
+    {
+        const auto windows = shownWindowsOf (display, std::atol (argv[2]));
+        int x = 0, y = 0;
+        Window child = 0;
+
+        if (windows.empty()
+            || ! XTranslateCoordinates (display, windows.front(), DefaultRootWindow (display), std::atoi (argv[3]), std::atoi (argv[4]), &x, &y, &child))
+        {
+            result = 1;
+        }
+        else
+        {
+            XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+            XSync (display, False);
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XSync (display, False);
+        }
     }
     else
     {
