@@ -30,7 +30,7 @@ int clampedIndex (double value, int size)
 
 std::optional<double> OrvoAudioProcessorEditor::timeTextToValue (const juce::String& text)
 {
-    return ui::findTypedSeconds (text);
+    return ui::readTypedSeconds (text);
 }
 
 void OrvoAudioProcessorEditor::setupRangeKnob (juce::Slider& knob, const juce::String& parameterId, juce::Colour accent)

@@ -74,7 +74,7 @@ std::optional<double> readTypedNumber (const juce::String& text)
     return std::nullopt;
 }
 
-std::optional<double> findTypedSeconds (const juce::String& text)
+std::optional<double> readTypedSeconds (const juce::String& text)
 {
     const auto number = findTypedNumber (text);
     if (! number)

@@ -26,7 +26,7 @@ std::optional<double> readTypedNumber (const juce::String& text);
 // Seconds from typed text: a number followed by "ms" (or "msec", "millisecond...") is in
 // milliseconds, by a word starting with "m" ("m", "min", "minutes") in minutes, otherwise in
 // seconds ("0.25 s", "0.25", "2 sec").
-std::optional<double> findTypedSeconds (const juce::String& text);
+std::optional<double> readTypedSeconds (const juce::String& text);
 
 // Sets parameter to a typed plain value as one complete host gesture, snapped to its range: any
 // number, however large, lands on the nearer end. Without a number nothing changes and no gesture
