@@ -1,7 +1,8 @@
 // Drives the standalone program's window on an X display without a window manager (Xvfb):
 //   orvo_close_window intern               creates the window-manager atoms, which JUCE only looks
 //                                          up when they already exist
-//   orvo_close_window wait PID SECONDS     waits until a window of that process is shown
+//   orvo_close_window wait PID SECONDS [N] waits until a window of that process is shown (or
+//                                          exactly N of its windows, menus included)
 //   orvo_close_window close PID            asks each shown window of that process to close, as a
 //                                          window manager's close button does (WM_DELETE_WINDOW)
 //   orvo_close_window grab PID FILE        writes what the first shown window of that process
@@ -80,7 +81,7 @@ std::vector<Window> shownWindowsOf (Display* display, long pid)
 
 int usage()
 {
-    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS | close PID | grab PID FILE | hide PID | show WINDOW... | size PID | focus PID | key KEY | click PID X Y\n");
+    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS [N] | close PID | grab PID FILE | hide PID | show WINDOW... | size PID | focus PID | key KEY | click PID X Y\n");
     return 2;
 }
 
@@ -162,16 +163,17 @@ int main (int argc, char** argv)
 
         XSync (display, False);
     }
-    else if (command == 'w' && argc == 4)
+    else if (command == 'w' && (argc == 4 || argc == 5))
     {
         const auto pid = std::atol (argv[2]);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (std::atoi (argv[3]));
+        const auto wanted = argc == 5 ? (size_t) std::atoi (argv[4]) : 0;
 
-        while (shownWindowsOf (display, pid).empty())
+        while (wanted == 0 ? shownWindowsOf (display, pid).empty() : shownWindowsOf (display, pid).size() != wanted)
         {
             if (std::chrono::steady_clock::now() > deadline)
             {
-                std::fprintf (stderr, "orvo_close_window: no window of process %ld\n", pid);
+                std::fprintf (stderr, "orvo_close_window: not the windows awaited of process %ld\n", pid);
                 result = 1;
                 break;
             }

@@ -48,27 +48,34 @@ read -r width height < <(close_window size "$program_pid")
 border=$(((width - 920) / 2))
 top=$((height - 738 - border))
 
+# windows N: waits until the program shows exactly N windows (the main one, a menu, a dialog).
+windows() { close_window wait "$program_pid" 10 "$1" || { session_log "the program does not show $1 windows"; return 1; }; }
+
 # The wrapper's Options menu in the title bar, closed with Escape.
 close_window click "$program_pid" 30 12
-sleep 0.5
+windows 2
 press Escape
+windows 1
 press space
 expect_lamp dark "Space after the Options menu"
 
 # The window's own menu (the key at the top right), closed with Escape.
 close_window click "$program_pid" $((border + 896)) $((top + 29))
-sleep 0.5
+windows 2
 press Escape
+windows 1
 press space
 expect_lamp lit "Space after the window's menu"
 
 # The about window, the menu's last item, closed with Escape.
 close_window click "$program_pid" $((border + 896)) $((top + 29))
-sleep 0.5
+windows 2
 press Up
 press Return
 sleep 0.5
+windows 2
 press Escape
+windows 1
 press space
 expect_lamp dark "Space after the about window"
 
