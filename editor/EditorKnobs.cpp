@@ -1,8 +1,8 @@
 #include "editor/OrvoAudioProcessorEditor.h"
 
 #include "engine/Parameters.h"
-#include "ui/Fonts.h"
 #include "ui/Palette.h"
+#include "ui/TypedValues.h"
 
 namespace
 {
@@ -28,10 +28,9 @@ int clampedIndex (double value, int size)
 }
 } // namespace
 
-double OrvoAudioProcessorEditor::timeTextToValue (const juce::String& text)
+std::optional<double> OrvoAudioProcessorEditor::timeTextToValue (const juce::String& text)
 {
-    const auto seconds = text.retainCharacters ("0123456789.").getDoubleValue();
-    return text.indexOfIgnoreCase ("min") >= 0 ? seconds * 60.0 : seconds;
+    return ui::readTypedSeconds (text);
 }
 
 void OrvoAudioProcessorEditor::setupRangeKnob (juce::Slider& knob, const juce::String& parameterId, juce::Colour accent)
@@ -45,7 +44,7 @@ void OrvoAudioProcessorEditor::setupRangeKnob (juce::Slider& knob, const juce::S
         mainView.repaint (scaleSectionB);
     };
     mainView.addAndMakeVisible (knob);
-    sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, parameterId, knob));
+    sliderAttachments.push_back (std::make_unique<ui::KnobAttachment> (processorRef.parameters, parameterId, knob));
 }
 
 void OrvoAudioProcessorEditor::setupBarSlider (juce::Slider& slider, const juce::String& parameterId, juce::Colour colour)
@@ -56,7 +55,7 @@ void OrvoAudioProcessorEditor::setupBarSlider (juce::Slider& slider, const juce:
     slider.setColour (juce::Slider::textBoxTextColourId, ui::textColour);
     slider.setColour (juce::Slider::textBoxOutlineColourId, outlineColour);
     mainView.addAndMakeVisible (slider);
-    sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, parameterId, slider));
+    sliderAttachments.push_back (std::make_unique<ui::KnobAttachment> (processorRef.parameters, parameterId, slider));
 }
 
 void OrvoAudioProcessorEditor::setupRootSelector (juce::ComboBox& box, const juce::String& parameterId, const juce::StringArray& items)
@@ -75,19 +74,11 @@ void OrvoAudioProcessorEditor::setupRootSelector (juce::ComboBox& box, const juc
     comboAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processorRef.parameters, parameterId, box));
 }
 
-juce::Label* OrvoAudioProcessorEditor::addValueLabel (juce::Slider& slider, const juce::String& parameterId, std::function<double (const juce::String&)> textToValue)
+juce::Label* OrvoAudioProcessorEditor::addValueLabel (juce::Slider& slider, const juce::String& parameterId, std::function<std::optional<double> (const juce::String&)> textToValue)
 {
     auto label = std::make_unique<juce::Label>();
     auto* l = label.get();
-    l->setJustificationType (juce::Justification::centred);
-    l->setFont (ui::makeBoldFont (15.0f));
-    l->setColour (juce::Label::textColourId, ui::textColour);
-    l->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-    l->setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
-    l->setColour (juce::Label::backgroundWhenEditingColourId, ui::controlColour);
-    l->setColour (juce::Label::textWhenEditingColourId, ui::textColour);
-    l->setColour (juce::Label::outlineWhenEditingColourId, ui::ledColour);
-    l->setEditable (false, true, false);
+    ui::setUpValueLabel (*l, 15.0f);
     mainView.addAndMakeVisible (l);
 
     auto& param = parameter (parameterId);
@@ -98,25 +89,14 @@ juce::Label* OrvoAudioProcessorEditor::addValueLabel (juce::Slider& slider, cons
                                                                            l->setText (param.getCurrentValueAsText(), juce::dontSendNotification); });
     attachment->sendInitialUpdate();
 
+    if (! textToValue)
+        textToValue = ui::readTypedNumber;
+
     l->onTextChange = [l, &param, textToValue]
     {
-        const auto text = l->getText();
-        float normalised;
-
-        if (textToValue)
-        {
-            const auto& range = param.getNormalisableRange();
-            const auto plain = range.snapToLegalValue ((float) textToValue (text));
-            normalised = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (plain));
-        }
-        else
-        {
-            normalised = param.getValueForText (text);
-        }
-
-        param.beginChangeGesture();
-        param.setValueNotifyingHost (normalised);
-        param.endChangeGesture();
+        // Text without a number leaves the value as it was, and shows it again.
+        if (! ui::setTypedValue (param, textToValue (l->getText())))
+            l->setText (param.getCurrentValueAsText(), juce::dontSendNotification);
     };
 
     valueLabelAttachments.push_back (std::move (attachment));
@@ -153,7 +133,7 @@ void OrvoAudioProcessorEditor::setUpKnobs()
         knob->onValueChange = [this]
         { mainView.repaint (morphArea); };
         mainView.addAndMakeVisible (knob);
-        sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, id, *knob));
+        sliderAttachments.push_back (std::make_unique<ui::KnobAttachment> (processorRef.parameters, id, *knob));
     }
 
     sweepBarsKnob.textFromValueFunction = [] (double value)
@@ -187,6 +167,8 @@ void OrvoAudioProcessorEditor::setUpKnobs()
 
     setupBarSlider (tempoSlider, "internalTempo", ui::ledColour);
     tempoSlider.setComponentID ("bpm");
+    // A bar slider without a text box outlines its whole square bounds; the screen has round corners.
+    tempoSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
     tempoSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     tempoSlider.textFromValueFunction = [] (double value)
     { return juce::String (juce::roundToInt (value)) + " BPM"; };
@@ -200,7 +182,7 @@ void OrvoAudioProcessorEditor::setUpKnobs()
         knob->onValueChange = [this]
         { mainView.repaint (timingArea); };
         mainView.addAndMakeVisible (knob);
-        sliderAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processorRef.parameters, id, *knob));
+        sliderAttachments.push_back (std::make_unique<ui::KnobAttachment> (processorRef.parameters, id, *knob));
         knob->textFromValueFunction = [] (double value)
         { return syncDivisionLabels()[clampedIndex (value, syncDivisionLabels().size())]; };
         knob->updateText();

@@ -177,7 +177,11 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
     startTimer (66);
 }
 
-OrvoAudioProcessorEditor::~OrvoAudioProcessorEditor() = default;
+OrvoAudioProcessorEditor::~OrvoAudioProcessorEditor()
+{
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+}
 
 void OrvoAudioProcessorEditor::paint (juce::Graphics& g)
 {
@@ -202,6 +206,23 @@ bool OrvoAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     }
 
     return false;
+}
+
+void OrvoAudioProcessorEditor::parentHierarchyChanged()
+{
+    auto* window = isStandalone ? getTopLevelComponent() : nullptr;
+    if (window == this)
+        window = nullptr;
+
+    if (window == keyWindow.getComponent())
+        return;
+
+    if (keyWindow != nullptr)
+        keyWindow->removeKeyListener (&windowKeys);
+
+    keyWindow = window;
+    if (window != nullptr)
+        window->addKeyListener (&windowKeys);
 }
 
 juce::RangedAudioParameter& OrvoAudioProcessorEditor::parameter (const juce::String& identifier) const

@@ -6,6 +6,7 @@
 #include "ui/AnimatedButton.h"
 #include "ui/CurveSelector.h"
 #include "ui/FrameAnimator.h"
+#include "ui/KnobAttachment.h"
 #include "ui/MorphBar.h"
 #include "ui/OutputPanel.h"
 #include "ui/PianoKeyboard.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace editor
@@ -39,6 +41,7 @@ public:
 
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void parentHierarchyChanged() override;
     void resized() override;
     void timerCallback() override;
 
@@ -59,9 +62,11 @@ public:
     void setupRangeKnob (juce::Slider& knob, const juce::String& parameterId, juce::Colour accent);
     void setupBarSlider (juce::Slider& slider, const juce::String& parameterId, juce::Colour colour);
     void setupRootSelector (juce::ComboBox& box, const juce::String& parameterId, const juce::StringArray& items);
-    juce::Label* addValueLabel (juce::Slider& slider, const juce::String& parameterId, std::function<double (const juce::String&)> textToValue);
-    // Seconds from typed text: digits and the point only, times 60 when it says "min".
-    static double timeTextToValue (const juce::String& text);
+    // textToValue gives the plain value of typed text, or nothing to keep the value; when empty,
+    // the first number of the text is the value.
+    juce::Label* addValueLabel (juce::Slider& slider, const juce::String& parameterId, std::function<std::optional<double> (const juce::String&)> textToValue);
+    // Seconds from typed text in seconds, milliseconds or minutes ("250 ms", "0,25", "2 min").
+    static std::optional<double> timeTextToValue (const juce::String& text);
 
     // Presets, preset files, the menu and the help link.
     void selectFactoryPreset (int index);
@@ -143,7 +148,7 @@ public:
     float sectionAlpha[2] { 1.0f, 1.0f };
     float sectionAlphaTarget[2] { 1.0f, 1.0f };
     ui::FrameAnimator dimAnimator;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> sliderAttachments;
+    std::vector<std::unique_ptr<ui::KnobAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoSweepAttachment, freezeAttachment;
     juce::TooltipWindow tooltipWindow { this, 400 };
@@ -156,6 +161,19 @@ public:
     void setPaintCaching (bool shouldCache);
 
 private:
+    // In the standalone program the wrapper's window, not the editor, holds the keyboard focus
+    // when it opens and after a menu or dialog closes, and a key travels up from the focused
+    // component only: the window hands its keys on to keyPressed. Message thread.
+    struct WindowKeys : juce::KeyListener
+    {
+        explicit WindowKeys (OrvoAudioProcessorEditor& e) :
+            editor (e) {}
+        bool keyPressed (const juce::KeyPress& key, juce::Component*) override { return editor.keyPressed (key); }
+        OrvoAudioProcessorEditor& editor;
+    };
+    WindowKeys windowKeys { *this };
+    juce::Component::SafePointer<juce::Component> keyWindow;
+
     // The knobs, the tempo bar, the root boxes and the value labels, in their set-up order.
     void setUpKnobs();
     juce::RangedAudioParameter& parameter (const juce::String& identifier) const;

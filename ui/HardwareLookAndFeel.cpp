@@ -252,6 +252,12 @@ juce::Font HardwareLookAndFeel::getComboBoxFont (juce::ComboBox&)
 
 juce::Font HardwareLookAndFeel::getLabelFont (juce::Label& label)
 {
+    // A label that states its size (the value labels) keeps its own font, so that every value
+    // shows at the size and weight of the values drawn beside it.
+    const auto size = (float) (double) label.getProperties().getWithDefault ("fontSize", 0.0);
+    if (size > 0.0f)
+        return label.getFont().withHeight (size);
+
     return makeFont (juce::jmin ((float) label.getHeight() * 0.72f, 15.5f));
 }
 

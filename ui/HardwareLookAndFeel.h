@@ -10,7 +10,9 @@ namespace ui
 //
 // Buttons talk to it through two component properties, both written and read on the message
 // thread: "litAmt" (a number 0..1, the light level; written by the animated button, read through
-// getLitAmount) and "fontSize" (text height in pixels; values of 0 or less count as missing).
+// getLitAmount) and "fontSize" (text height in pixels; values of 0 or less count as missing). A
+// label with a "fontSize" keeps its own font at that height; other labels get a plain font that
+// fits their height.
 class HardwareLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

@@ -5,6 +5,8 @@
 #include "ui/Gradients.h"
 #include "ui/Palette.h"
 
+#include <cmath>
+
 namespace ui
 {
 namespace
@@ -66,7 +68,12 @@ void MorphBar::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
+    // A second pointer (pen or touch) pressed during a drag opens no second gesture.
+    if (dragging)
+        return;
+
     dragging = true;
+    dragSource = e.source.getIndex();
     seeking = isSweeping();
     const auto v = positionFromX (e.position.x);
 
@@ -83,7 +90,7 @@ void MorphBar::mouseDown (const juce::MouseEvent& e)
 
 void MorphBar::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! dragging)
+    if (! dragging || e.source.getIndex() != dragSource)
         return;
 
     // The mode chosen at the press holds for the whole drag.
@@ -94,8 +101,11 @@ void MorphBar::mouseDrag (const juce::MouseEvent& e)
         positionAttachment.setValueAsPartOfGesture (v);
 }
 
-void MorphBar::mouseUp (const juce::MouseEvent&)
+void MorphBar::mouseUp (const juce::MouseEvent& e)
 {
+    if (dragging && e.source.getIndex() != dragSource)
+        return;
+
     if (dragging && ! seeking)
         positionAttachment.endGesture();
 
@@ -140,7 +150,8 @@ void MorphBar::paint (juce::Graphics& g)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto shown = isSweeping() ? (float) processor->morphDisplay.load() : position;
-    const auto pos = juce::jlimit (0.0f, 100.0f, shown);
+    // NaN compares false both ways and would pass a plain clamp.
+    const auto pos = std::isnan (shown) ? 0.0f : juce::jlimit (0.0f, 100.0f, shown);
 
     drawInsetWell (g, { 0.0f, 0.0f, w, h }, 8.0f);
 

@@ -37,6 +37,8 @@ private:
     const std::atomic<float>* autoSweep;
     float position = 0.0f;
     bool dragging = false;
+    // The pointer (mouse, pen or finger) whose press began the drag; only it moves and ends it.
+    int dragSource = -1;
     bool seeking = false;
     GlowCache thumbGlow;
     juce::ParameterAttachment positionAttachment;

@@ -8,9 +8,9 @@
 #include "ui/KeyboardStrip.h"
 #include "ui/Palette.h"
 #include "ui/Screens.h"
+#include "ui/TypedValues.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #if JUCE_LINUX || JUCE_BSD
 #include <unistd.h>
@@ -68,26 +68,18 @@ OutputPanel::OutputPanel (OrvoAudioProcessor& p, DeviceLister listDevicesWith) :
     levelSlider.setColour (juce::Slider::rotarySliderOutlineColourId, controlColour);
     levelSlider.setColour (juce::Slider::thumbColourId, textColour);
     addAndMakeVisible (levelSlider);
-    levelSliderAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.parameters, "synthVol", levelSlider);
+    levelSliderAttachment = std::make_unique<ui::KnobAttachment> (p.parameters, "synthVol", levelSlider);
 
     transposeSlider.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     transposeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     transposeSlider.setColour (juce::Slider::rotarySliderFillColourId, ledColour.withAlpha ((juce::uint8) 0xd9));
     transposeSlider.setDoubleClickReturnValue (true, 0.0);
     addAndMakeVisible (transposeSlider);
-    transposeSliderAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (p.parameters, "transpose", transposeSlider);
+    transposeSliderAttachment = std::make_unique<ui::KnobAttachment> (p.parameters, "transpose", transposeSlider);
 
     if (auto* transpose = p.parameters.getParameter ("transpose"))
     {
-        transposeLabel.setJustificationType (juce::Justification::centred);
-        transposeLabel.setFont (makeBoldFont (12.0f));
-        transposeLabel.setColour (juce::Label::textColourId, textColour);
-        transposeLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
-        transposeLabel.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
-        transposeLabel.setColour (juce::Label::backgroundWhenEditingColourId, controlColour);
-        transposeLabel.setColour (juce::Label::textWhenEditingColourId, textColour);
-        transposeLabel.setColour (juce::Label::outlineWhenEditingColourId, ledColour);
-        transposeLabel.setEditable (false, true, false);
+        setUpValueLabel (transposeLabel, 12.0f);
         addAndMakeVisible (transposeLabel);
 
         transposeLabelAttachment = std::make_unique<juce::ParameterAttachment> (
@@ -102,11 +94,9 @@ OutputPanel::OutputPanel (OrvoAudioProcessor& p, DeviceLister listDevicesWith) :
 
         transposeLabel.onTextChange = [this, transpose]
         {
-            const auto digits = transposeLabel.getText().retainCharacters ("-0123456789");
-            const auto semitones = transpose->getNormalisableRange().snapToLegalValue ((float) std::atoi (digits.toRawUTF8()));
-            transpose->beginChangeGesture();
-            transpose->setValueNotifyingHost (transpose->convertTo0to1 (semitones));
-            transpose->endChangeGesture();
+            // Text without a number leaves the transpose as it was, and shows it again.
+            if (! setTypedValue (*transpose, readTypedNumber (transposeLabel.getText())))
+                transposeLabelAttachment->sendInitialUpdate();
         };
     }
 }
@@ -314,7 +304,9 @@ void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
     if (shownInternalActive)
     {
         // The decay is per repaint; it only runs while the meter shows.
-        meterLevel = juce::jmax (meterLevel * 0.82f, processor->outputPeak.load());
+        // An infinite peak would hold the meter at full for good; NaN counts as silence.
+        const auto peak = processor->outputPeak.load();
+        meterLevel = juce::jmax (meterLevel * 0.82f, std::isnan (peak) ? 0.0f : juce::jlimit (0.0f, 1.0f, peak));
         drawLevelMeter (g, meterArea.toFloat(), meterFillForLevel (meterLevel));
 
         g.setFont (makeBoldFont (9.0f));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/KeyboardStrip.h"
+#include "ui/KnobAttachment.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -84,8 +85,8 @@ private:
     juce::Slider transposeSlider;
     juce::Label transposeLabel;
     std::unique_ptr<juce::ParameterAttachment> transposeLabelAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelSliderAttachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> transposeSliderAttachment;
+    std::unique_ptr<ui::KnobAttachment> levelSliderAttachment;
+    std::unique_ptr<ui::KnobAttachment> transposeSliderAttachment;
     bool shownInternalActive = false;
     float meterLevel = 0.0f;
     juce::Rectangle<int> meterArea;

@@ -2,6 +2,8 @@
 // while a demonstration set-up plays: the product's panel is there, not a blank or generic window,
 // with the running lamp lit and lit keys on the scale keyboards. Saves it as a PNG for looking at.
 // Usage: orvo_check_screenshot WINDOW.ppm OUTPUT.png
+//        orvo_check_screenshot --lamp WINDOW.ppm   prints whether the running lamp is lit ("lit" or
+//                                                  "dark")
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -63,12 +65,36 @@ int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour
             count += near (image.getPixelAt (x, y), target, tolerance) ? 1 : 0;
     return count;
 }
+// The editor fills the window's content area at the bottom, inside equal side borders.
+constexpr int editorWidth = 920, editorHeight = 738;
+
+juce::Point<int> editorOrigin (const juce::Image& window)
+{
+    const auto border = (window.getWidth() - editorWidth) / 2;
+    return { border, window.getHeight() - editorHeight - border };
+}
+
+// The running lamp (playColour) at (288, 30) of the editor.
+bool lampIsLit (const juce::Image& window)
+{
+    return countNear (window, juce::Rectangle<int> (282, 24, 13, 13) + editorOrigin (window), juce::Colour (0xff22c55e), 70) >= 20;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 3 && juce::String (argv[1]) == "--lamp")
+    {
+        const auto window = readPpm (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+        if (! window.isValid() || window.getWidth() < editorWidth || window.getHeight() < editorHeight)
+            return fail ("cannot read the picture of the window");
+
+        std::printf ("%s\n", lampIsLit (window) ? "lit" : "dark");
+        return 0;
+    }
+
     if (argc != 3)
-        return fail ("usage: orvo_check_screenshot WINDOW.ppm OUTPUT.png");
+        return fail ("usage: orvo_check_screenshot WINDOW.ppm OUTPUT.png | --lamp WINDOW.ppm");
 
     const auto window = readPpm (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     if (! window.isValid())
@@ -82,18 +108,14 @@ int main (int argc, char** argv)
         juce::PNGImageFormat().writeImageToStream (window, out);
     }
 
-    // The editor fills the window's content area at the bottom, inside equal side borders.
-    constexpr int editorWidth = 920, editorHeight = 738;
     if (window.getWidth() < editorWidth || window.getHeight() < editorHeight)
         return fail ("the window is smaller than the product's window: " + juce::String (window.getWidth()) + " x " + juce::String (window.getHeight()));
 
-    const auto border = (window.getWidth() - editorWidth) / 2;
-    const juce::Point<int> origin (border, window.getHeight() - editorHeight - border);
+    const auto origin = editorOrigin (window);
     const auto area = [&] (int x, int y, int w, int h)
     { return juce::Rectangle<int> (x, y, w, h) + origin; };
 
-    // The running lamp (playColour) at (288, 30).
-    if (countNear (window, area (282, 24, 13, 13), juce::Colour (0xff22c55e), 70) < 20)
+    if (! lampIsLit (window))
         return fail ("the running lamp is not lit");
 
     // Enabled keys lit in the scales' colours on the two keyboards.

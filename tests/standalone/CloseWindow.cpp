@@ -1,7 +1,8 @@
 // Drives the standalone program's window on an X display without a window manager (Xvfb):
 //   orvo_close_window intern               creates the window-manager atoms, which JUCE only looks
 //                                          up when they already exist
-//   orvo_close_window wait PID SECONDS     waits until a window of that process is shown
+//   orvo_close_window wait PID SECONDS [N] waits until a window of that process is shown (or
+//                                          exactly N of its windows, menus included)
 //   orvo_close_window close PID            asks each shown window of that process to close, as a
 //                                          window manager's close button does (WM_DELETE_WINDOW)
 //   orvo_close_window grab PID FILE        writes what the first shown window of that process
@@ -9,10 +10,18 @@
 //   orvo_close_window hide PID             unmaps the shown windows of that process and prints
 //                                          their identifiers
 //   orvo_close_window show WINDOW...       maps those windows again
+//   orvo_close_window size PID             prints the width and height of the first shown window
+//   orvo_close_window focus PID            gives the keyboard focus to the first shown window of
+//                                          that process, as a window manager does when it maps
+//   orvo_close_window key KEY              presses and releases a key (an X key name such as
+//                                          space, Escape, Up or Return) through the X server
+//   orvo_close_window click PID X Y        clicks the left button at X, Y of the first shown
+//                                          window of that process, through the X server
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -72,7 +81,7 @@ std::vector<Window> shownWindowsOf (Display* display, long pid)
 
 int usage()
 {
-    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS | close PID | grab PID FILE | hide PID | show WINDOW...\n");
+    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS [N] | close PID | grab PID FILE | hide PID | show WINDOW... | size PID | focus PID | key KEY | click PID X Y\n");
     return 2;
 }
 
@@ -141,6 +150,10 @@ int main (int argc, char** argv)
                                                                   : std::strcmp (argv[1], "grab") == 0   ? 'g'
                                                                   : std::strcmp (argv[1], "hide") == 0   ? 'h'
                                                                   : std::strcmp (argv[1], "show") == 0   ? 's'
+                                                                  : std::strcmp (argv[1], "size") == 0   ? 'z'
+                                                                  : std::strcmp (argv[1], "focus") == 0  ? 'f'
+                                                                  : std::strcmp (argv[1], "key") == 0    ? 'k'
+                                                                  : std::strcmp (argv[1], "click") == 0  ? 'm'
                                                                                                          : '?';
 
     if (command == 'i')
@@ -150,16 +163,17 @@ int main (int argc, char** argv)
 
         XSync (display, False);
     }
-    else if (command == 'w' && argc == 4)
+    else if (command == 'w' && (argc == 4 || argc == 5))
     {
         const auto pid = std::atol (argv[2]);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (std::atoi (argv[3]));
+        const auto wanted = argc == 5 ? (size_t) std::atoi (argv[4]) : 0;
 
-        while (shownWindowsOf (display, pid).empty())
+        while (wanted == 0 ? shownWindowsOf (display, pid).empty() : shownWindowsOf (display, pid).size() != wanted)
         {
             if (std::chrono::steady_clock::now() > deadline)
             {
-                std::fprintf (stderr, "orvo_close_window: no window of process %ld\n", pid);
+                std::fprintf (stderr, "orvo_close_window: not the windows awaited of process %ld\n", pid);
                 result = 1;
                 break;
             }
@@ -212,6 +226,67 @@ int main (int argc, char** argv)
             XMapWindow (display, (Window) std::strtoul (argv[i], nullptr, 10));
 
         XSync (display, False);
+    }
+    else if (command == 'z' && argc == 3)
+    {
+        const auto windows = shownWindowsOf (display, std::atol (argv[2]));
+        XWindowAttributes attributes {};
+        result = 1;
+
+        if (! windows.empty() && XGetWindowAttributes (display, windows.front(), &attributes) != 0)
+        {
+            std::printf ("%d %d\n", attributes.width, attributes.height);
+            result = 0;
+        }
+    }
+    else if (command == 'f' && argc == 3)
+    {
+        const auto windows = shownWindowsOf (display, std::atol (argv[2]));
+        result = windows.empty() ? 1 : 0;
+
+        if (! windows.empty())
+        {
+            XSetInputFocus (display, windows.front(), RevertToPointerRoot, CurrentTime);
+            XSync (display, False);
+        }
+    }
+    else if (command == 'k' && argc == 3)
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        const auto keycode = XKeysymToKeycode (display, XStringToKeysym (argv[2]));
+
+        if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor) || keycode == 0)
+        {
+            std::fprintf (stderr, "orvo_close_window: cannot press %s (no XTest, or no such key)\n", argv[2]);
+            result = 1;
+        }
+        else
+        {
+            XTestFakeKeyEvent (display, keycode, True, CurrentTime);
+            XTestFakeKeyEvent (display, keycode, False, CurrentTime);
+            XSync (display, False);
+        }
+    }
+    else if (command == 'm' && argc == 5)
+    {
+        const auto windows = shownWindowsOf (display, std::atol (argv[2]));
+        int x = 0, y = 0;
+        Window child = 0;
+
+        if (windows.empty()
+            || ! XTranslateCoordinates (display, windows.front(), DefaultRootWindow (display), std::atoi (argv[3]), std::atoi (argv[4]), &x, &y, &child))
+        {
+            result = 1;
+        }
+        else
+        {
+            XTestFakeMotionEvent (display, DefaultScreen (display), x, y, CurrentTime);
+            XSync (display, False);
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            XTestFakeButtonEvent (display, 1, True, CurrentTime);
+            XTestFakeButtonEvent (display, 1, False, CurrentTime);
+            XSync (display, False);
+        }
     }
     else
     {

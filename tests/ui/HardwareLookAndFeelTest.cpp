@@ -341,4 +341,13 @@ TEST_F (HardwareLookAndFeelTest, FontHeights)
     EXPECT_FLOAT_EQ (lf.getLabelFont (label).getHeight(), 14.4f);
     label.setSize (50, 30);
     EXPECT_FLOAT_EQ (lf.getLabelFont (label).getHeight(), 15.5f);
+
+    // A label that states its size keeps its own font (the value labels); 0 counts as unstated.
+    label.setFont (juce::Font (20.0f).boldened());
+    label.getProperties().set ("fontSize", 12.0);
+    EXPECT_FLOAT_EQ (lf.getLabelFont (label).getHeight(), 12.0f);
+    EXPECT_TRUE (lf.getLabelFont (label).isBold());
+    label.getProperties().set ("fontSize", 0.0);
+    EXPECT_FLOAT_EQ (lf.getLabelFont (label).getHeight(), 15.5f);
+    EXPECT_FALSE (lf.getLabelFont (label).isBold());
 }

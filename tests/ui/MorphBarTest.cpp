@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 // The bar at the window's 298 x 44, morph at A, automatic sweep off.
@@ -181,6 +183,27 @@ TEST (MorphBar, DestroyedMidDragClosesItsGesture)
     EXPECT_EQ (host.events.joinIntoString (", "), "begin morphPos, morphPos 50, end morphPos");
 }
 
+// A second press (pen or touch) before the first is released opens no second gesture: one begin,
+// one end, whichever order the releases come in.
+TEST (MorphBar, ASecondPressDuringADragOpensNoSecondGesture)
+{
+    BarFixture f;
+    uitest::HostRecorder host (*f.processor);
+
+    f.press (149.0f);
+    f.press (223.5f);
+    f.drag (298.0f);
+    f.release (298.0f);
+    f.release (298.0f);
+    EXPECT_EQ (host.events.joinIntoString (", "), "begin morphPos, morphPos 50, morphPos 100, end morphPos");
+
+    // And the next press is a gesture of its own again.
+    host.events.clear();
+    f.press (0.0f);
+    f.release (0.0f);
+    EXPECT_EQ (host.events.joinIntoString (", "), "begin morphPos, morphPos 0, end morphPos");
+}
+
 // The fill runs violet to cyan up to the position, the amber thumb sits on its end (whole inside
 // the bar at 0 and 100) and the percentage has one decimal; while sweeping the bar shows the
 // engine's position, not the parameter.
@@ -194,19 +217,23 @@ TEST (MorphBar, DrawsFillThumbAndPercentage)
         float morph;
         bool sweeping;
         double display;
+        float shown; // the position the bar shows
         float thumbX;
         int glyphs; // each character three times (two shadows, then white), then "A" and "B"
     };
     const Case cases[] = {
-        { 0.0f, false, 0.0, 2.0f, 4 * 3 + 6 },
-        { 37.5f, false, 0.0, 111.75f, 5 * 3 + 6 },
-        { 100.0f, false, 0.0, 296.0f, 6 * 3 + 6 },
-        { 0.0f, true, 62.5, 186.25f, 5 * 3 + 6 },
+        { 0.0f, false, 0.0, 0.0f, 2.0f, 4 * 3 + 6 },
+        { 37.5f, false, 0.0, 37.5f, 111.75f, 5 * 3 + 6 },
+        { 100.0f, false, 0.0, 100.0f, 296.0f, 6 * 3 + 6 },
+        { 0.0f, true, 62.5, 62.5f, 186.25f, 5 * 3 + 6 },
+        // Not finite from the engine: NaN shows as 0, infinity as the end.
+        { 50.0f, true, std::numeric_limits<double>::quiet_NaN(), 0.0f, 2.0f, 4 * 3 + 6 },
+        { 50.0f, true, std::numeric_limits<double>::infinity(), 100.0f, 296.0f, 6 * 3 + 6 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.morph);
+        SCOPED_TRACE (juce::String (c.morph) + " / " + juce::String (c.display));
         BarFixture f;
         setPlainValue (*f.processor, "morphPos", c.morph);
         setPlainValue (*f.processor, "autoSweep", c.sweeping ? 1.0f : 0.0f);
@@ -223,7 +250,7 @@ TEST (MorphBar, DrawsFillThumbAndPercentage)
         EXPECT_GT (thumb.getRed(), 180);
         EXPECT_GT (thumb.getRed(), thumb.getBlue() + 100);
 
-        const auto fillX = 298.0f * (c.sweeping ? (float) c.display : c.morph) / 100.0f;
+        const auto fillX = 298.0f * c.shown / 100.0f;
         if (fillX > 20.0f)
         {
             const auto start = image.getPixelAt (14, 36), end = image.getPixelAt ((int) fillX - 8, 36);

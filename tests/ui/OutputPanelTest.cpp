@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -274,7 +275,8 @@ TEST (OutputPanel, TypedTransposeIsCleanedSnappedAndSentAsOneGesture)
         float transpose;
     };
 
-    const Case cases[] = { { "+7 st", 7.0f }, { "abc", 0.0f }, { "-30", -24.0f }, { "99", 24.0f }, { "-5 semitones", -5.0f } };
+    // Text without a number, which changes nothing, is in the editor's table of every typed field.
+    const Case cases[] = { { "+7 st", 7.0f }, { "-30", -24.0f }, { "99", 24.0f }, { "-5 semitones", -5.0f } };
 
     PanelFixture f (standalone);
     auto& label = f.panel->getTransposeLabel();
@@ -327,6 +329,15 @@ TEST (OutputPanel, MeterFallsPerRepaintAndMapsDecibelsOntoItsSegments)
     const auto quiet = f.paint();
     EXPECT_LT (juce::Colour (quiet.getPixelAt (topSegment.x, topSegment.y)).getRed(), 60);
     EXPECT_LT (juce::Colour (quiet.getPixelAt (topSegment.x, meter.getBottom() - 4)).getGreen(), 60);
+
+    // A peak that is not finite: infinity shows full and then falls as any peak does; NaN counts
+    // as silence.
+    f.processor->outputPeak = std::numeric_limits<float>::infinity();
+    f.paint();
+    EXPECT_FLOAT_EQ (f.panel->getMeterLevel(), 1.0f);
+    f.processor->outputPeak = std::numeric_limits<float>::quiet_NaN();
+    f.paint();
+    EXPECT_FLOAT_EQ (f.panel->getMeterLevel(), 0.82f);
 
     // With the instrument off the meter is hidden and keeps its level.
     f.processor->setOutput ("");
