@@ -246,7 +246,7 @@ void OrvoAudioProcessor::setStateInformation (const void* data, int size)
     if (! state.isValid())
         return;
 
-    hostParameterRefresh.stateRestored();
+    hostParameterRefresh.restoreStarting();
     replaceParameterState (parameters, state);
     morphCC = (int) state.getProperty ("morphCC", -1);
 
@@ -260,6 +260,8 @@ void OrvoAudioProcessor::setStateInformation (const void* data, int size)
         applyFactoryPreset (parameters, getFactoryPresets().front());
         currentPresetIndex = 0;
     }
+
+    hostParameterRefresh.restoreFinished();
 
     const auto outputKey = state.hasProperty ("standaloneOutput")
                                ? state.getProperty ("standaloneOutput").toString()
