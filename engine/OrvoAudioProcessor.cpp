@@ -6,6 +6,7 @@
 #include "engine/PianoSampleBank.h"
 #include "engine/SavedState.h"
 #include "engine/SoundTable.h"
+#include "engine/TerminationSignals.h"
 
 #include <cmath>
 
@@ -44,7 +45,12 @@ OrvoAudioProcessor::OrvoAudioProcessor() :
     setOutput (hasStandaloneBehaviour() ? soundKeyForId (0) : juce::String());
 
     if (isStandaloneApplication())
+    {
+        // The holder creates the processor on the message thread, after the framework's own
+        // Ctrl+C handling, which quits without saving the plug-in state.
+        quitOnTerminationSignals();
         applyPose (getPoseArgument());
+    }
 }
 
 OrvoAudioProcessor::~OrvoAudioProcessor()
