@@ -6,6 +6,7 @@
 #include "engine/PianoSampleBank.h"
 #include "engine/SavedState.h"
 #include "engine/SoundTable.h"
+#include "engine/TerminationSignals.h"
 
 #include <cmath>
 
@@ -44,7 +45,12 @@ OrvoAudioProcessor::OrvoAudioProcessor() :
     setOutput (hasStandaloneBehaviour() ? soundKeyForId (0) : juce::String());
 
     if (isStandaloneApplication())
+    {
+        // The holder creates the processor on the message thread, after the framework's own
+        // Ctrl+C handling, which quits without saving the plug-in state.
+        quitOnTerminationSignals();
         applyPose (getPoseArgument());
+    }
 }
 
 OrvoAudioProcessor::~OrvoAudioProcessor()
@@ -246,7 +252,7 @@ void OrvoAudioProcessor::setStateInformation (const void* data, int size)
     if (! state.isValid())
         return;
 
-    hostParameterRefresh.stateRestored();
+    hostParameterRefresh.restoreStarting();
     replaceParameterState (parameters, state);
     morphCC = (int) state.getProperty ("morphCC", -1);
 
@@ -260,6 +266,8 @@ void OrvoAudioProcessor::setStateInformation (const void* data, int size)
         applyFactoryPreset (parameters, getFactoryPresets().front());
         currentPresetIndex = 0;
     }
+
+    hostParameterRefresh.restoreFinished();
 
     const auto outputKey = state.hasProperty ("standaloneOutput")
                                ? state.getProperty ("standaloneOutput").toString()

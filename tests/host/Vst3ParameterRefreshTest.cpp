@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 namespace
 {
@@ -33,6 +34,90 @@ struct EditsHeard : juce::AudioProcessorParameter::Listener
 
     void parameterGestureChanged (int, bool) override {}
 };
+
+// A host that keeps the plug-in's edits back and passes them on to the processor when told to, as a
+// loaded host may do long after it heard them.
+struct DelayingHost : EditsHeard
+{
+    explicit DelayingHost (juce::AudioPluginInstance& hosted) :
+        instance (hosted)
+    {
+        for (int i = 0; i < parameterCount; ++i)
+            instance.getParameters()[i]->addListener (this);
+    }
+
+    ~DelayingHost() override
+    {
+        for (int i = 0; i < parameterCount; ++i)
+            instance.getParameters()[i]->removeListener (this);
+    }
+
+    // JUCE's host hands these to the processor at the next block and to the controller from its
+    // message loop.
+    void passOnKeptEdits()
+    {
+        for (size_t i = 0; i < kept.size(); ++i)
+            instance.getParameters()[(int) i]->setValue (kept[i]);
+    }
+
+    void keepEditsHeardSoFar()
+    {
+        kept.clear();
+
+        for (auto& v : value)
+            kept.push_back (v.load());
+    }
+
+    juce::AudioProcessorParameter& parameter (int index) { return *instance.getParameters()[index]; }
+
+    juce::AudioPluginInstance& instance;
+    std::vector<float> kept;
+};
+
+// Blocks on a stopped transport, so that JUCE's plug-in side also takes edits through its controller.
+struct StoppedTransport
+{
+    explicit StoppedTransport (juce::AudioPluginInstance& hosted) :
+        instance (hosted)
+    {
+        playHead.isPlaying = false;
+        instance.setPlayHead (&playHead);
+        instance.prepareToPlay (48000.0, 512);
+    }
+
+    ~StoppedTransport()
+    {
+        instance.releaseResources();
+        instance.setPlayHead (nullptr);
+    }
+
+    void block()
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+    }
+
+    juce::AudioPluginInstance& instance;
+    FakePlayHead playHead;
+};
+
+// Plain values of the plug-in's own parameters as a fresh instance restores them from a state.
+std::vector<float> parametersRestoredFrom (const juce::MemoryBlock& state)
+{
+    HostedPlugin fresh;
+    std::vector<float> values;
+
+    if (fresh.instance == nullptr)
+        return values;
+
+    fresh.instance->setStateInformation (state.getData(), (int) state.getSize());
+
+    for (int i = 0; i < parameterCount; ++i)
+        values.push_back (fresh.instance->getParameters()[i]->getValue());
+
+    return values;
+}
 
 void runOneBlock (juce::AudioPluginInstance& instance)
 {
@@ -106,4 +191,94 @@ TEST (Vst3ParameterRefresh, HostHearsNothingAfterItRestoredAState)
 
     plugin.instance->releaseResources();
     EXPECT_EQ (heard.parametersHeard.load(), 0);
+}
+
+// The refresh tells the host the values of the moment; a state restored after that must survive the
+// host passing those values back late, in whichever order the blocks and the host's message loop
+// come. "A: Note 6" (5), "A: Octave Max" (13) and "Transpose" (60) differ from the restored state.
+TEST (Vst3ParameterRefresh, ValuesToldBeforeARestoreNeverUndoIt)
+{
+    enum class Step
+    {
+        restore,
+        passOn,
+        block,
+        hostLoop,
+        hostEdit
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Step> steps;
+    };
+
+    const std::vector<Case> cases {
+        { "passed on late, at the next block", { Step::restore, Step::passOn, Step::block } },
+        { "passed on after more blocks", { Step::restore, Step::block, Step::block, Step::block, Step::passOn, Step::block } },
+        { "passed on to the controller, no block", { Step::restore, Step::passOn, Step::hostLoop } },
+        { "passed on before the restore", { Step::passOn, Step::block, Step::restore, Step::block } },
+        { "the host's own edit after them", { Step::restore, Step::passOn, Step::block, Step::hostEdit, Step::block } },
+    };
+
+    // Transpose -12, neither the told nor the restored value.
+    constexpr float ownTranspose = 0.25f;
+
+    const std::array<int, 3> changed { 5, 13, 60 };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        HostedPlugin plugin;
+        ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+
+        juce::MemoryBlock restored;
+        plugin.instance->getStateInformation (restored);
+        auto expected = parametersRestoredFrom (restored);
+        ASSERT_EQ (expected.size(), (size_t) parameterCount);
+
+        for (auto index : changed)
+            plugin.instance->getParameters()[index]->setValueNotifyingHost (expected[(size_t) index] > 0.5f ? 0.0f : 1.0f);
+
+        DelayingHost host (*plugin.instance);
+        StoppedTransport transport (*plugin.instance);
+        transport.block();
+        ASSERT_TRUE (host.allHeard.wait (10000)) << host.parametersHeard.load() << " of " << parameterCount << " heard";
+        host.keepEditsHeardSoFar();
+
+        for (auto index : changed)
+            ASSERT_NE (host.kept[(size_t) index], expected[(size_t) index]) << "the host heard the changed value";
+
+        for (auto step : c.steps)
+        {
+            switch (step)
+            {
+                case Step::restore:
+                    plugin.instance->setStateInformation (restored.getData(), (int) restored.getSize());
+                    break;
+                case Step::passOn:
+                    host.passOnKeptEdits();
+                    break;
+                case Step::block:
+                    transport.block();
+                    break;
+                case Step::hostLoop:
+                    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+                    break;
+                case Step::hostEdit:
+                    host.parameter (60).setValue (ownTranspose);
+                    expected[60] = ownTranspose;
+                    break;
+            }
+        }
+
+        juce::MemoryBlock saved;
+        plugin.instance->getStateInformation (saved);
+        const auto after = parametersRestoredFrom (saved);
+        ASSERT_EQ (after.size(), (size_t) parameterCount);
+
+        for (int i = 0; i < parameterCount; ++i)
+            EXPECT_EQ (after[(size_t) i], expected[(size_t) i]) << host.parameter (i).getName (100);
+    }
 }

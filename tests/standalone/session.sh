@@ -110,7 +110,18 @@ start_program()
 stop_program()
 {
     "$ORVO_CLOSE_WINDOW" close "$program_pid" || { session_log "no window to close"; return 1; }
+    wait_for_clean_exit
+}
 
+# signal_program SIGNAL: sends the program a signal, then waits for it to end cleanly.
+signal_program()
+{
+    kill -s "$1" "$program_pid" || { session_log "the program was gone before SIG$1"; return 1; }
+    wait_for_clean_exit
+}
+
+wait_for_clean_exit()
+{
     for _ in $(seq 200); do
         kill -0 "$program_pid" 2>/dev/null || break
         sleep 0.1
