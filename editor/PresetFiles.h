@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/XmlBounds.h"
+#include "engine/SavedState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +11,7 @@
 inline constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 
 // The bounds of a plug-in state, on the text as decoded: a file in UTF-16 may grow by half.
-inline constexpr XmlBounds presetXmlBounds { (size_t) maxPresetFileBytes * 3 / 2, 32, 4096, 16384, 4 * 1024 * 1024 };
+inline constexpr XmlBounds presetXmlBounds { (size_t) maxPresetFileBytes * 3 / 2, stateXmlBounds.maxDepth, stateXmlBounds.maxElements, stateXmlBounds.maxAttributes, stateXmlBounds.maxReferenceCopies };
 
 // The file's text for the tree as it stands.
 juce::String createPresetText (juce::AudioProcessorValueTreeState& parameters);

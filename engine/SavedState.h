@@ -11,7 +11,7 @@
 
 // The product writes two levels, 65 elements and about 2.3 KB; whatever a load leaves in the tree
 // saves within these again (see replaceParameterState).
-inline constexpr XmlBounds stateXmlBounds { 1024 * 1024, 32, 4096, 16384, 4 * 1024 * 1024 };
+inline constexpr XmlBounds stateXmlBounds { 1024 * 1024, 32, 2048, 8192, 4 * 1024 * 1024 };
 
 // Overwrites the destination with the block of the given element; nothing of its old content stays.
 void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& destination);
