@@ -200,6 +200,10 @@ private:
             if (pos >= text.size() || ! isNameByte (text[pos]))
                 return false;
 
+            // The value tree decodes such a value into a block of whatever size its text names.
+            if (startsWith ("base64:"))
+                return false;
+
             skipName();
             skipSpace();
 

@@ -18,5 +18,6 @@ struct XmlBounds
 // True when the text, read up to its first zero byte as the parser reads it, has one root element
 // within the bounds and nothing the scan cannot follow exactly: no document type declaration (its
 // entities can nest without end), only the five named and numeric character references, every
-// start tag written plainly (name right after '<', quoted attribute values).
+// start tag written plainly (name right after '<', quoted attribute values), and no attribute
+// named "base64:..." (juce::ValueTree::fromXml would allocate whatever size its value names).
 bool isWithinXmlBounds (const char* text, size_t size, const XmlBounds& bounds);

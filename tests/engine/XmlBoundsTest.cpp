@@ -79,6 +79,7 @@ TEST (XmlBounds, RefusesNestingHiddenFromASimplerScan)
         { "reference beyond Unicode", R"(<r a="&#x110000;"/>)", false },
         { "unterminated reference", R"(<r a="&#65"/>)", false },
         { "unclosed root", "<r><c>", false },
+        { "binary value of any size", R"(<r><c base64:value="2000000000.x"/></r>)", false },
         { "unterminated comment", "<r><!-- </r>", false },
     };
 
