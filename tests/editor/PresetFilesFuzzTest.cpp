@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 // Structured hostile documents in the encodings a preset file may have, read as the "Load" button
 // reads a file. A refused file changes nothing; an accepted one leaves legal parameters, and the
 // state and preset saved next load again to the same parameters.
@@ -36,23 +34,6 @@ juce::MemoryBlock encoded (const std::string& text, int encoding)
         big ? out.writeShortBigEndian ((short) *unit) : out.writeShort ((short) *unit);
 
     return out.getMemoryBlock();
-}
-
-juce::String illegalParameters (OrvoAudioProcessor& processor)
-{
-    juce::StringArray illegal;
-
-    for (auto* parameter : processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        const auto value = processor.parameters.getRawParameterValue (ranged->paramID)->load();
-        const auto& range = ranged->getNormalisableRange();
-
-        if (! std::isfinite (value) || value < range.start || value > range.end)
-            illegal.add (ranged->paramID + "=" + juce::String (value));
-    }
-
-    return illegal.joinIntoString (", ");
 }
 } // namespace
 

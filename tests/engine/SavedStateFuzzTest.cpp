@@ -120,23 +120,6 @@ bool isAcceptableBlock (const Bytes& bytes)
     return xml != nullptr && xml->getTagName() == "OrvoState";
 }
 
-juce::String illegalParameters (OrvoAudioProcessor& processor)
-{
-    juce::StringArray illegal;
-
-    for (auto* parameter : processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        const auto value = processor.parameters.getRawParameterValue (ranged->paramID)->load();
-        const auto& range = ranged->getNormalisableRange();
-
-        if (! std::isfinite (value) || value < range.start || value > range.end || range.snapToLegalValue (value) != value)
-            illegal.add (ranged->paramID + "=" + juce::String (value));
-    }
-
-    return illegal.joinIntoString (", ");
-}
-
 void fuzzShard (juce::int64 seed, int mutations)
 {
     const std::vector<Bytes> valid { stateOf (2, "synth:bells", 21), stateOf (8, "synth:organ", -1), stateOf (9, "synth", 127) };

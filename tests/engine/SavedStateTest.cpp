@@ -79,6 +79,26 @@ void setDistinctiveState (OrvoAudioProcessor& processor)
     processor.currentPresetIndex = 8;
     processor.setOutput ("synth:bells");
 }
+// Loads each block into a processor with distinctive settings: none may change anything at all.
+void expectEachRefused (const std::vector<std::pair<const char*, juce::MemoryBlock>>& blocks)
+{
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    setDistinctiveState (*target);
+    const auto before = snapshotParameters (*target);
+
+    for (const auto& [name, block] : blocks)
+    {
+        SCOPED_TRACE (name);
+        loadState (*target, block);
+        EXPECT_EQ (differingParameters (before, snapshotParameters (*target)), juce::StringArray());
+        EXPECT_EQ (target->morphCC.load(), 74);
+        EXPECT_EQ (target->currentPresetIndex.load(), 8);
+        EXPECT_EQ (target->getOutputKey(), "synth:bells");
+    }
+
+    target->setStateInformation (nullptr, 0);
+    EXPECT_EQ (differingParameters (before, snapshotParameters (*target)), juce::StringArray());
+}
 } // namespace
 
 TEST (SavedState, RoundTripRestoresEverythingOnAFreshInstance)
@@ -178,21 +198,10 @@ TEST (SavedState, DamagedBlocksChangeNothing)
         { "a preset file", juce::MemoryBlock (validText.toRawUTF8(), validText.getNumBytesAsUTF8()) },
     };
 
+    expectEachRefused (damaged);
+
     auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
-    setDistinctiveState (*target);
     const auto before = snapshotParameters (*target);
-
-    for (const auto& [name, block] : damaged)
-    {
-        SCOPED_TRACE (name);
-        loadState (*target, block);
-        EXPECT_EQ (differingParameters (before, snapshotParameters (*target)), juce::StringArray());
-        EXPECT_EQ (target->morphCC.load(), 74);
-        EXPECT_EQ (target->currentPresetIndex.load(), 8);
-        EXPECT_EQ (target->getOutputKey(), "synth:bells");
-    }
-
-    target->setStateInformation (nullptr, 0);
     target->setStateInformation (valid.getData(), -1);
     EXPECT_EQ (differingParameters (before, snapshotParameters (*target)), juce::StringArray());
 }
@@ -327,7 +336,7 @@ TEST (SavedState, HostileBlocksAreRefusedAndChangeNothing)
 {
     const auto valueWithReferences = "<OrvoState a=\"" + juce::String::repeatedString ("&amp;", 200000) + "\"/>";
 
-    const std::pair<const char*, juce::MemoryBlock> hostile[] {
+    expectEachRefused ({
         { "30,000 nested elements", hostileXml::stateBlock (hostileXml::nested ("OrvoState", 30000)) },
         { "10,000 levels", hostileXml::stateBlock (hostileXml::nested ("OrvoState", 10000)) },
         { "111,595 attributes", hostileXml::stateBlock (hostileXml::manyAttributes ("OrvoState", 111595)) },
@@ -335,21 +344,7 @@ TEST (SavedState, HostileBlocksAreRefusedAndChangeNothing)
         { "200,000 references in one value", hostileXml::stateBlock (valueWithReferences) },
         { "entity nesting itself", hostileXml::stateBlock (R"(<!DOCTYPE OrvoState [<!ENTITY e "<a>&e;</a>">]><OrvoState>&e;</OrvoState>)") },
         { "text over 1 MiB", hostileXml::stateBlock ("<OrvoState><!--" + juce::String::repeatedString ("x", 1024 * 1024) + "--></OrvoState>") },
-    };
-
-    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
-    setDistinctiveState (*target);
-    const auto before = snapshotParameters (*target);
-
-    for (const auto& [name, block] : hostile)
-    {
-        SCOPED_TRACE (name);
-        loadState (*target, block);
-        EXPECT_EQ (differingParameters (before, snapshotParameters (*target)), juce::StringArray());
-        EXPECT_EQ (target->morphCC.load(), 74);
-        EXPECT_EQ (target->currentPresetIndex.load(), 8);
-        EXPECT_EQ (target->getOutputKey(), "synth:bells");
-    }
+    });
 }
 
 // A state at every bound loads; what it adds beyond the product's own entries stays out of the
