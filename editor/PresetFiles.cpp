@@ -70,7 +70,7 @@ bool decodeText (const juce::MemoryBlock& bytes, juce::MemoryBlock& utf8)
 
     if (! bigEndian && ! (size >= 2 && juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
     {
-        utf8 = bytes;
+        utf8.append (data, size);
         return true;
     }
 

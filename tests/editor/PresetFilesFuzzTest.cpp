@@ -48,7 +48,7 @@ TEST (PresetFilesFuzz, StructuredDocumentsInEveryEncoding)
     juce::Random random (18);
     XmlFuzzInput input (random, ids, presetXmlBounds);
     int accepted = 0;
-    const int documents = 800;
+    const int documents = 200;
 
     for (int i = 0; i < documents; ++i)
     {

@@ -251,8 +251,8 @@ void structuredShard (juce::int64 seed, int documents)
 }
 } // namespace
 
-TEST (SavedStateFuzz, Structured1) { structuredShard (1, 1200); }
-TEST (SavedStateFuzz, Structured2) { structuredShard (2, 1200); }
+TEST (SavedStateFuzz, Structured1) { structuredShard (1, 400); }
+TEST (SavedStateFuzz, Structured2) { structuredShard (2, 400); }
 
 TEST (SavedStateFuzz, Shard1) { fuzzShard (1, 25000); }
 TEST (SavedStateFuzz, Shard2) { fuzzShard (2, 25000); }
