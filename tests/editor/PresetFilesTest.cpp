@@ -270,6 +270,36 @@ TEST_F (PresetFiles, PresetAtTheBoundsLeavesSavesThatLoadAgain)
     EXPECT_EQ (differingParameters (snapshotParameters (source), snapshotParameters (restored)), juce::StringArray());
 }
 
+// The longest texts a loaded tree keeps, in the characters that take the most bytes and references
+// when written again: the preset saved next still loads.
+TEST_F (PresetFiles, LongestKeptTextsSaveAsAPresetThatLoadsAgain)
+{
+    OrvoAudioProcessor source;
+    const auto widest = juce::String::charToString (0x10ffff);
+    auto text = createPresetText (source.parameters);
+
+    for (const auto* name : { "morphCC", "standaloneOutput", "currentPreset" })
+        text = text.replace ("<OrvoState ", "<OrvoState " + juce::String (name) + "=\"" + juce::String::repeatedString (widest, 256) + "\" ");
+
+    // Every value a number followed by the widest characters, 64 characters in all.
+    text = text.replace ("\"/>", juce::String::repeatedString (widest, 60) + "\"/>");
+
+    const auto f = file ("widest.orvo");
+    f.replaceWithText (text, false, false, nullptr);
+
+    OrvoAudioProcessor loaded;
+    ASSERT_TRUE (readPresetFile (loaded.parameters, f));
+
+    const auto saved = createPresetText (loaded.parameters);
+    ASSERT_TRUE (saved.contains ("&#1114111;")) << "the texts were kept";
+
+    const auto again = file ("again.orvo");
+    again.replaceWithText (saved, false, false, nullptr);
+    OrvoAudioProcessor reloaded;
+    EXPECT_TRUE (readPresetFile (reloaded.parameters, again));
+    EXPECT_EQ (differingParameters (snapshotParameters (loaded), snapshotParameters (reloaded)), juce::StringArray());
+}
+
 // What juce::parseXML of a file reads: a UTF-8 byte-order mark, UTF-16 either way round with one.
 // The size limit is on the file's bytes, the bounds on the decoded text.
 TEST_F (PresetFiles, ByteOrderMarksAndUtf16AreRead)
