@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SavedState.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // Preset files (".orvo"): the whole parameter tree as XML text, UTF-8 without a byte-order mark,
@@ -7,6 +9,9 @@
 // Message thread.
 
 inline constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
+
+// The bounds of a plug-in state, on the text as decoded: a file in UTF-16 may grow by half.
+inline constexpr XmlBounds presetXmlBounds { (size_t) maxPresetFileBytes * 3 / 2, stateXmlBounds.maxDepth, stateXmlBounds.maxElements, stateXmlBounds.maxAttributes, stateXmlBounds.maxReferenceCopies };
 
 // The file's text for the tree as it stands.
 juce::String createPresetText (juce::AudioProcessorValueTreeState& parameters);
@@ -18,9 +23,14 @@ bool writePresetFile (juce::AudioProcessorValueTreeState& parameters, const juce
 // As writePresetFile, and on failure a warning box naming the file.
 void savePresetOrWarn (juce::AudioProcessorValueTreeState& parameters, const juce::File& file);
 
-// Loads a preset file into the tree, read like a plug-in state (valid UTF-8 only; a NaN value
-// gives the default, a value beyond float's range the end of the parameter's range). A root tag
-// differing from the tree's type in letter case only still loads. False, with nothing changed,
-// for a missing file, a file over maxPresetFileBytes, text that is not XML, or another root tag.
+// Loads a preset file into the tree, read like a plug-in state (a NaN value gives the default, a
+// value beyond float's range the end of the parameter's range). The text is UTF-8, with or without
+// a byte-order mark, or UTF-16 with one. A root tag differing from the tree's type in letter case
+// only still loads. False, with nothing changed, for anything but a regular file (decided without
+// opening it, so that a pipe or a device never blocks), a file over maxPresetFileBytes, text that
+// is not XML or leaves presetXmlBounds, or another root tag.
 // Only parameters change: no learned controller, output, transport or preset index.
 bool readPresetFile (juce::AudioProcessorValueTreeState& parameters, const juce::File& file);
+
+// The same for the bytes of a file already read.
+bool loadPresetBytes (juce::AudioProcessorValueTreeState& parameters, const juce::MemoryBlock& bytes);

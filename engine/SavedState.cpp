@@ -1,5 +1,6 @@
 #include "engine/SavedState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -11,6 +12,15 @@ constexpr int headerSize = 8;
 const juce::Identifier parameterType { "PARAM" };
 const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
+
+// The properties that a state carries on its root; a loaded tree keeps no others.
+const juce::Identifier stateProperties[] { "stateVersion", "morphCC", "standaloneOutput", "currentPreset" };
+
+// Longer texts are not the product's: a number needs some 25 characters, an output key a device
+// identifier. Both limits keep a state saved from the tree within stateXmlBounds however its
+// characters are escaped (up to ten bytes each, each a reference).
+constexpr int maxValueLength = 64;
+constexpr int maxStatePropertyLength = 256;
 
 // The plain value that a float parameter reports after setValue (normalised): the tree's adapter
 // reads it back through one more normalise and denormalise.
@@ -65,12 +75,12 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int size)
     if (length <= 0)
         return {};
 
-    return parseStateText (bytes + headerSize, (size_t) juce::jmin (length, size - headerSize));
+    return parseStateText (bytes + headerSize, (size_t) juce::jmin (length, size - headerSize), stateXmlBounds);
 }
 
-std::unique_ptr<juce::XmlElement> parseStateText (const void* data, size_t size)
+std::unique_ptr<juce::XmlElement> parseStateText (const void* data, size_t size, const XmlBounds& bounds)
 {
-    if (data == nullptr || size > (size_t) std::numeric_limits<int>::max() - 4)
+    if (data == nullptr || size > bounds.maxBytes || size > (size_t) std::numeric_limits<int>::max() - 4)
         return {};
 
     // The UTF-8 decoder peeks past a truncated multi-byte sequence, so it gets a zero-padded copy
@@ -81,7 +91,7 @@ std::unique_ptr<juce::XmlElement> parseStateText (const void* data, size_t size)
 
     // The XML parser steps back and forth over the text; over malformed UTF-8 the two directions
     // disagree and it can loop without end, so such text is refused as not XML.
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) size))
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) size) || ! isWithinXmlBounds (text, size, bounds))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, (int) size));
@@ -122,6 +132,8 @@ juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml, const juce::Ident
             child.removeProperty (valueProperty, nullptr);
         else if (std::isfinite (value) && std::abs (value) > (double) std::numeric_limits<float>::max())
             child.setProperty (valueProperty, std::copysign ((double) std::numeric_limits<float>::max(), value), nullptr);
+        else if (child.getProperty (valueProperty).toString().length() > maxValueLength)
+            child.setProperty (valueProperty, value, nullptr);
     }
 
     return tree;
@@ -129,29 +141,47 @@ juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml, const juce::Ident
 
 void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& loaded)
 {
-    // The framework sends a parameter without an entry back to its default; it keeps its value
-    // here, so an entry with the current value is added for it.
-    auto state = loaded.createCopy();
+    juce::ValueTree state (loaded.getType());
+
+    for (int i = 0; i < loaded.getNumProperties(); ++i)
+    {
+        const auto name = loaded.getPropertyName (i);
+        const auto& value = loaded.getProperty (name);
+
+        if (std::find (std::begin (stateProperties), std::end (stateProperties), name) != std::end (stateProperties)
+            && value.toString().length() <= maxStatePropertyLength)
+            state.setProperty (name, value, nullptr);
+    }
+
+    // The tree state reads the first entry of an id, so that one is kept.
     std::map<juce::String, float> savedValues;
 
     for (const auto& child : loaded)
-        if (child.hasType (parameterType) && child.hasProperty (valueProperty))
-            savedValues[child.getProperty (idProperty).toString()] = (float) (double) child.getProperty (valueProperty);
-
-    const auto hasEntry = [&state] (const juce::String& id)
     {
-        for (const auto& child : state)
-            if (child.hasType (parameterType) && child.getProperty (idProperty).toString() == id)
-                return true;
+        const auto id = child.getProperty (idProperty).toString();
 
-        return false;
-    };
+        if (! child.hasType (parameterType) || parameters.getParameter (id) == nullptr || state.getChildWithProperty (idProperty, id).isValid())
+            continue;
 
+        juce::ValueTree entry (parameterType);
+        entry.setProperty (idProperty, id, nullptr);
+
+        if (child.hasProperty (valueProperty))
+        {
+            entry.setProperty (valueProperty, child.getProperty (valueProperty), nullptr);
+            savedValues[id] = (float) (double) child.getProperty (valueProperty);
+        }
+
+        state.appendChild (entry, nullptr);
+    }
+
+    // The framework sends a parameter without an entry back to its default; it keeps its value
+    // here, so an entry with the current value is added for it.
     for (auto* parameter : parameters.processor.getParameters())
     {
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
         {
-            if (! hasEntry (ranged->paramID))
+            if (! state.getChildWithProperty (idProperty, ranged->paramID).isValid())
             {
                 juce::ValueTree entry (parameterType);
                 entry.setProperty (idProperty, ranged->paramID, nullptr);

@@ -3,14 +3,20 @@
 #include "engine/OrvoAudioProcessor.h"
 #include "tests/editor/FakeDesktop.h"
 #include "tests/engine/ParameterSnapshot.h"
+#include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <future>
+#include <thread>
 
 #if JUCE_LINUX
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -194,6 +200,198 @@ TEST_F (PresetFiles, DamagedFilesChangeNothing)
     EXPECT_FALSE (readPresetFile (destination.parameters, {}));
     EXPECT_EQ (differingParameters (before, snapshotParameters (destination)), juce::StringArray());
 }
+
+// Each would crash the recursive parser or take seconds in it or in every later save.
+TEST_F (PresetFiles, HostileFilesAreRefusedAndChangeNothing)
+{
+    const auto utf16 = [] (const juce::String& text)
+    {
+        juce::MemoryOutputStream out;
+        out.writeShort ((short) 0xfeff);
+        for (auto c : text)
+            out.writeShort ((short) c);
+        return out.getMemoryBlock();
+    };
+
+    const auto bytes = [] (const juce::String& text)
+    { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+    const std::pair<const char*, juce::MemoryBlock> hostile[] {
+        { "30,000 nested elements", bytes (hostileXml::nested ("OrvoState", 30000)) },
+        { "30,000 nested elements in UTF-16", utf16 (hostileXml::nested ("OrvoState", 30000)) },
+        { "10,000 levels", bytes (hostileXml::nested ("OrvoState", 10000)) },
+        { "111,595 attributes", bytes (hostileXml::manyAttributes ("OrvoState", 111595)) },
+        { "200,000 references in one value", bytes ("<OrvoState a=\"" + juce::String::repeatedString ("&amp;", 200000) + "\"/>") },
+    };
+
+    for (const auto& [name, content] : hostile)
+    {
+        ASSERT_LE (content.getSize(), (size_t) maxPresetFileBytes) << name;
+        const auto f = file ("hostile.orvo");
+        f.replaceWithData (content.getData(), content.getSize());
+
+        OrvoAudioProcessor destination;
+        setNormalised (destination, "morphPos", 0.2f);
+        const auto before = snapshotParameters (destination);
+
+        EXPECT_FALSE (readPresetFile (destination.parameters, f)) << name;
+        EXPECT_EQ (differingParameters (before, snapshotParameters (destination)), juce::StringArray()) << name;
+    }
+}
+
+// The largest file the bounds accept brings nothing into the tree but the product's own entries:
+// the plug-in state and the preset file saved next are as small as ever and load again.
+TEST_F (PresetFiles, PresetAtTheBoundsLeavesSavesThatLoadAgain)
+{
+    OrvoAudioProcessor source;
+    setNormalised (source, "morphPos", 0.3f);
+    setNormalised (source, "transpose", 0.8f);
+    const auto own = createPresetText (source.parameters);
+
+    const auto grown = own.replace ("<OrvoState ", "<OrvoState extra=\"1\" currentPreset=\"" + juce::String::repeatedString ("7", 300) + "\" ")
+                           .replace ("<PARAM id=\"aRoot\"", "<PARAM id=\"unknown\" value=\"1\"><c/></PARAM><PARAM id=\"aRoot\" more=\"x\"");
+    const auto text = hostileXml::atTheBounds (grown, presetXmlBounds, (size_t) maxPresetFileBytes);
+    ASSERT_EQ ((juce::int64) text.getNumBytesAsUTF8(), maxPresetFileBytes);
+    const auto f = file ("largest.orvo");
+    f.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    OrvoAudioProcessor loaded;
+    ASSERT_TRUE (readPresetFile (loaded.parameters, f));
+    EXPECT_EQ (differingParameters (snapshotParameters (source), snapshotParameters (loaded)), juce::StringArray());
+    EXPECT_EQ (createPresetText (loaded.parameters), own);
+
+    juce::MemoryBlock state, sourceState;
+    loaded.getStateInformation (state);
+    source.getStateInformation (sourceState);
+    EXPECT_EQ (state, sourceState);
+
+    OrvoAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (differingParameters (snapshotParameters (source), snapshotParameters (restored)), juce::StringArray());
+}
+
+// The longest texts a loaded tree keeps, in the characters that take the most bytes and references
+// when written again: the preset saved next still loads.
+TEST_F (PresetFiles, LongestKeptTextsSaveAsAPresetThatLoadsAgain)
+{
+    OrvoAudioProcessor source;
+    const auto widest = juce::String::charToString (0x10ffff);
+    auto text = createPresetText (source.parameters);
+
+    for (const auto* name : { "morphCC", "standaloneOutput", "currentPreset" })
+        text = text.replace ("<OrvoState ", "<OrvoState " + juce::String (name) + "=\"" + juce::String::repeatedString (widest, 256) + "\" ");
+
+    // Every value a number followed by the widest characters, 64 characters in all.
+    text = text.replace ("\"/>", juce::String::repeatedString (widest, 60) + "\"/>");
+
+    const auto f = file ("widest.orvo");
+    f.replaceWithText (text, false, false, nullptr);
+
+    OrvoAudioProcessor loaded;
+    ASSERT_TRUE (readPresetFile (loaded.parameters, f));
+
+    const auto saved = createPresetText (loaded.parameters);
+    ASSERT_TRUE (saved.contains ("&#1114111;")) << "the texts were kept";
+
+    const auto again = file ("again.orvo");
+    again.replaceWithText (saved, false, false, nullptr);
+    OrvoAudioProcessor reloaded;
+    EXPECT_TRUE (readPresetFile (reloaded.parameters, again));
+    EXPECT_EQ (differingParameters (snapshotParameters (loaded), snapshotParameters (reloaded)), juce::StringArray());
+}
+
+// What juce::parseXML of a file reads: a UTF-8 byte-order mark, UTF-16 either way round with one.
+// The size limit is on the file's bytes, the bounds on the decoded text.
+TEST_F (PresetFiles, ByteOrderMarksAndUtf16AreRead)
+{
+    OrvoAudioProcessor source;
+    setNormalised (source, "morphPos", 0.6f);
+    const auto text = createPresetText (source.parameters).replace ("<OrvoState", "<!-- Gr\xc3\xbc\xc3\x9f \xf0\x9d\x84\x9e --><OrvoState");
+
+    const auto encode = [] (const juce::String& t, const char* encoding)
+    {
+        juce::MemoryOutputStream out;
+        const juce::String e (encoding);
+
+        if (e == "UTF-8 BOM")
+            out << "\xef\xbb\xbf" << t;
+        else
+        {
+            const bool big = e.startsWith ("UTF-16BE");
+            out.writeShort ((short) (big ? 0xfffe : 0xfeff)); // the bytes FE FF or FF FE
+
+            for (auto* p = t.toUTF16().getAddress(); *p != 0; ++p)
+                big ? out.writeShortBigEndian ((short) *p) : out.writeShort ((short) *p);
+
+            if (e.endsWith ("lone surrogate"))
+                big ? out.writeShortBigEndian ((short) 0xd800) : out.writeShort ((short) 0xd800);
+        }
+
+        return out.getMemoryBlock();
+    };
+
+    const std::pair<const char*, bool> cases[] { { "UTF-8 BOM", true }, { "UTF-16LE", true }, { "UTF-16BE", true }, { "UTF-16LE lone surrogate", false } };
+
+    for (const auto& [encoding, loads] : cases)
+    {
+        const auto content = encode (text, encoding);
+        const auto f = file ("encoded.orvo");
+        f.replaceWithData (content.getData(), content.getSize());
+
+        OrvoAudioProcessor destination;
+        EXPECT_EQ (readPresetFile (destination.parameters, f), loads) << encoding;
+        EXPECT_EQ (plain (destination, "morphPos"), loads ? plain (source, "morphPos") : 0.0f) << encoding;
+    }
+
+    // A UTF-16 file of 1 MiB whose text takes half as much again as UTF-8 still loads; one more
+    // character does not.
+    const auto textUnits = (int) encode (text, "UTF-16LE").getSize() / 2 - 1;
+    const auto padding = (int) (maxPresetFileBytes / 2) - 1 - textUnits - 7;
+    const auto full = text.replace ("<OrvoState", "<!--" + juce::String::repeatedString (juce::String::charToString (0x4e00), padding) + "--><OrvoState");
+
+    for (const auto& [extra, loads] : { std::pair<const char*, bool> { "", true }, { " ", false } })
+    {
+        const auto content = encode (full + extra, "UTF-16LE");
+        ASSERT_EQ ((juce::int64) content.getSize(), maxPresetFileBytes + (loads ? 0 : 2));
+        const auto f = file ("full.orvo");
+        f.replaceWithData (content.getData(), content.getSize());
+
+        OrvoAudioProcessor destination;
+        EXPECT_EQ (readPresetFile (destination.parameters, f), loads);
+    }
+}
+
+#if JUCE_LINUX
+// A pipe exists as a file, and opening it waits for a writer; a device may never end.
+TEST_F (PresetFiles, OnlyRegularFilesAreOpened)
+{
+    const auto fifo = file ("pipe.orvo");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& target : { fifo, juce::File ("/dev/zero"), folder.getFile() })
+    {
+        OrvoAudioProcessor destination;
+        const auto before = snapshotParameters (destination);
+
+        std::promise<bool> result;
+        auto done = result.get_future();
+        std::thread ([&destination, &result, target]
+                     { result.set_value (readPresetFile (destination.parameters, target)); })
+            .detach();
+
+        if (done.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            // Release the reader, so that the failure does not hang the test program.
+            close (open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
+            done.wait();
+            FAIL() << target.getFullPathName() << " was opened and blocked";
+        }
+
+        EXPECT_FALSE (done.get()) << target.getFullPathName();
+        EXPECT_EQ (differingParameters (before, snapshotParameters (destination)), juce::StringArray());
+    }
+}
+#endif
 
 TEST_F (PresetFiles, OddNumbersAreReadAsThePluginStateReadsThem)
 {

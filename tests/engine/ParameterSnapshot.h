@@ -2,6 +2,7 @@
 
 #include "engine/OrvoAudioProcessor.h"
 
+#include <cmath>
 #include <map>
 #include <ostream>
 
@@ -42,4 +43,23 @@ inline juce::StringArray differingParameters (const ParameterSnapshot& expected,
     }
 
     return ids;
+}
+
+// Parameters whose values are not legal values of their ranges, with those values; empty when all
+// are legal.
+inline juce::String illegalParameters (OrvoAudioProcessor& processor)
+{
+    juce::StringArray illegal;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        const auto value = processor.parameters.getRawParameterValue (ranged->paramID)->load();
+        const auto& range = ranged->getNormalisableRange();
+
+        if (! std::isfinite (value) || value < range.start || value > range.end || range.snapToLegalValue (value) != value)
+            illegal.add (ranged->paramID + "=" + juce::String (value));
+    }
+
+    return illegal.joinIntoString (", ");
 }

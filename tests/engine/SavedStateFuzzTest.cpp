@@ -1,15 +1,18 @@
 #include "engine/FactoryPresets.h"
 #include "engine/OrvoAudioProcessor.h"
+#include "engine/SavedState.h"
 #include "tests/engine/ParameterSnapshot.h"
 #include "tests/support/ProcessorRunner.h"
+#include "tests/support/XmlFuzzInput.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-// Seeded mutations of valid state blocks fed to setStateInformation. After every call the
-// processor holds either exactly what it had (the block was refused) or parameters that are all
-// legal values of their ranges. Four shards, so that ctest runs them side by side.
+// Seeded mutations of valid state blocks, and structured hostile documents in the binary wrapping,
+// fed to setStateInformation. After every call the processor holds either exactly what it had (the
+// block was refused) or parameters that are all legal values of their ranges. Shards, so that
+// ctest runs them side by side.
 
 namespace
 {
@@ -117,23 +120,6 @@ bool isAcceptableBlock (const Bytes& bytes)
     return xml != nullptr && xml->getTagName() == "OrvoState";
 }
 
-juce::String illegalParameters (OrvoAudioProcessor& processor)
-{
-    juce::StringArray illegal;
-
-    for (auto* parameter : processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        const auto value = processor.parameters.getRawParameterValue (ranged->paramID)->load();
-        const auto& range = ranged->getNormalisableRange();
-
-        if (! std::isfinite (value) || value < range.start || value > range.end || range.snapToLegalValue (value) != value)
-            illegal.add (ranged->paramID + "=" + juce::String (value));
-    }
-
-    return illegal.joinIntoString (", ");
-}
-
 void fuzzShard (juce::int64 seed, int mutations)
 {
     const std::vector<Bytes> valid { stateOf (2, "synth:bells", 21), stateOf (8, "synth:organ", -1), stateOf (9, "synth", 127) };
@@ -171,7 +157,102 @@ void fuzzShard (juce::int64 seed, int mutations)
     EXPECT_GT (accepted, mutations / 20);
     EXPECT_LT (accepted, mutations - mutations / 20);
 }
+std::vector<juce::String> parameterIds()
+{
+    std::vector<juce::String> ids;
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+
+    for (auto* parameter : processor->getParameters())
+        ids.push_back (dynamic_cast<juce::RangedAudioParameter&> (*parameter).paramID);
+
+    return ids;
+}
+
+// The document in the binary wrapping, its length field true or not, with or without the zero.
+Bytes wrapped (const std::string& text, juce::Random& random)
+{
+    Bytes bytes { 0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0 };
+    bytes.insert (bytes.end(), text.begin(), text.end());
+
+    const juce::uint32 lengths[] { (juce::uint32) text.size(), (juce::uint32) text.size(), (juce::uint32) text.size() + 100, (juce::uint32) random.nextInt ((int) text.size() + 1), 0x80000000u };
+    writeLengthField (bytes.data(), lengths[random.nextInt (5)]);
+
+    if (random.nextInt (4) != 0)
+        bytes.push_back (0);
+
+    return bytes;
+}
+
+// The text that the loader hands to the parser, when the wrapping lets it through.
+std::string textOf (const Bytes& bytes)
+{
+    if (bytes.size() <= 8)
+        return {};
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes.data() + 4);
+
+    if (length <= 0)
+        return {};
+
+    return std::string (bytes.begin() + 8, bytes.begin() + 8 + juce::jmin ((std::ptrdiff_t) length, (std::ptrdiff_t) bytes.size() - 8));
+}
+
+void structuredShard (juce::int64 seed, int documents)
+{
+    juce::Random random (seed);
+    XmlFuzzInput input (random, parameterIds(), stateXmlBounds);
+    auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    int accepted = 0;
+
+    for (int i = 0; i < documents; ++i)
+    {
+        const auto bytes = wrapped (input.document(), random);
+        const auto text = textOf (bytes);
+
+        // The scan must never let through more than the bounds, as the parser reads the text.
+        std::unique_ptr<juce::XmlElement> xml;
+
+        if (isWithinXmlBounds (text.data(), text.size(), stateXmlBounds) && juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
+            xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+
+        if (xml != nullptr)
+        {
+            ASSERT_EQ (xmlFuzz::shapeBeyond (*xml, stateXmlBounds), juce::String()) << "document " << i;
+        }
+
+        const auto before = snapshotParameters (*processor);
+        const auto morphCCBefore = processor->morphCC.load();
+        const auto presetBefore = processor->currentPresetIndex.load();
+
+        processor->setStateInformation (bytes.data(), (int) bytes.size());
+
+        if (xml != nullptr && xml->getTagName() == "OrvoState")
+        {
+            ++accepted;
+            ASSERT_EQ (illegalParameters (*processor), juce::String()) << "document " << i;
+
+            // Whatever was loaded saves as a state that loads again to the same parameters.
+            juce::MemoryBlock saved;
+            processor->getStateInformation (saved);
+            auto restored = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+            restored->setStateInformation (saved.getData(), (int) saved.getSize());
+            ASSERT_EQ (differingParameters (snapshotParameters (*processor), snapshotParameters (*restored)), juce::StringArray()) << "document " << i;
+        }
+        else
+        {
+            ASSERT_EQ (differingParameters (before, snapshotParameters (*processor)), juce::StringArray()) << "document " << i;
+            ASSERT_EQ (processor->morphCC.load(), morphCCBefore) << "document " << i;
+            ASSERT_EQ (processor->currentPresetIndex.load(), presetBefore) << "document " << i;
+        }
+    }
+
+    EXPECT_GT (accepted, documents / 20);
+    EXPECT_LT (accepted, documents - documents / 20);
+}
 } // namespace
+
+TEST (SavedStateFuzz, Structured1) { structuredShard (1, 400); }
+TEST (SavedStateFuzz, Structured2) { structuredShard (2, 400); }
 
 TEST (SavedStateFuzz, Shard1) { fuzzShard (1, 25000); }
 TEST (SavedStateFuzz, Shard2) { fuzzShard (2, 25000); }

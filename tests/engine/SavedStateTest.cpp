@@ -1,6 +1,8 @@
+#include "engine/SavedState.h"
 #include "engine/FactoryPresets.h"
 #include "engine/OrvoAudioProcessor.h"
 #include "tests/engine/ParameterSnapshot.h"
+#include "tests/support/HostileXml.h"
 #include "tests/support/ProcessorRunner.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +78,26 @@ void setDistinctiveState (OrvoAudioProcessor& processor)
     processor.morphCC = 74;
     processor.currentPresetIndex = 8;
     processor.setOutput ("synth:bells");
+}
+// Loads each block into a processor with distinctive settings: none may change anything at all.
+void expectEachRefused (const std::vector<std::pair<const char*, juce::MemoryBlock>>& blocks)
+{
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    setDistinctiveState (*target);
+    const auto before = snapshotParameters (*target);
+
+    for (const auto& [name, block] : blocks)
+    {
+        SCOPED_TRACE (name);
+        loadState (*target, block);
+        EXPECT_EQ (differingParameters (before, snapshotParameters (*target)), juce::StringArray());
+        EXPECT_EQ (target->morphCC.load(), 74);
+        EXPECT_EQ (target->currentPresetIndex.load(), 8);
+        EXPECT_EQ (target->getOutputKey(), "synth:bells");
+    }
+
+    target->setStateInformation (nullptr, 0);
+    EXPECT_EQ (differingParameters (before, snapshotParameters (*target)), juce::StringArray());
 }
 } // namespace
 
@@ -176,21 +198,10 @@ TEST (SavedState, DamagedBlocksChangeNothing)
         { "a preset file", juce::MemoryBlock (validText.toRawUTF8(), validText.getNumBytesAsUTF8()) },
     };
 
+    expectEachRefused (damaged);
+
     auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
-    setDistinctiveState (*target);
     const auto before = snapshotParameters (*target);
-
-    for (const auto& [name, block] : damaged)
-    {
-        SCOPED_TRACE (name);
-        loadState (*target, block);
-        EXPECT_EQ (differingParameters (before, snapshotParameters (*target)), juce::StringArray());
-        EXPECT_EQ (target->morphCC.load(), 74);
-        EXPECT_EQ (target->currentPresetIndex.load(), 8);
-        EXPECT_EQ (target->getOutputKey(), "synth:bells");
-    }
-
-    target->setStateInformation (nullptr, 0);
     target->setStateInformation (valid.getData(), -1);
     EXPECT_EQ (differingParameters (before, snapshotParameters (*target)), juce::StringArray());
 }
@@ -318,4 +329,53 @@ TEST (SavedState, HandOverOutlivedByNoProcessor)
     // The queued hand-over finds no processor; the sanitizer build would flag a use after free.
     runMessageThread();
     SUCCEED();
+}
+
+// Each would crash the recursive parser or take seconds in it or in every later save.
+TEST (SavedState, HostileBlocksAreRefusedAndChangeNothing)
+{
+    const auto valueWithReferences = "<OrvoState a=\"" + juce::String::repeatedString ("&amp;", 200000) + "\"/>";
+
+    expectEachRefused ({
+        { "30,000 nested elements", hostileXml::stateBlock (hostileXml::nested ("OrvoState", 30000)) },
+        { "10,000 levels", hostileXml::stateBlock (hostileXml::nested ("OrvoState", 10000)) },
+        { "111,595 attributes", hostileXml::stateBlock (hostileXml::manyAttributes ("OrvoState", 111595)) },
+        { "20,000 attributes", hostileXml::stateBlock (hostileXml::manyAttributes ("OrvoState", 20000)) },
+        { "200,000 references in one value", hostileXml::stateBlock (valueWithReferences) },
+        { "entity nesting itself", hostileXml::stateBlock (R"(<!DOCTYPE OrvoState [<!ENTITY e "<a>&e;</a>">]><OrvoState>&e;</OrvoState>)") },
+        { "text over 1 MiB", hostileXml::stateBlock ("<OrvoState><!--" + juce::String::repeatedString ("x", 1024 * 1024) + "--></OrvoState>") },
+    });
+}
+
+// A state at every bound loads; what it adds beyond the product's own entries stays out of the
+// live tree, so the next save is as small as ever and loads again.
+TEST (SavedState, StateAtTheBoundsLoadsAndItsNextSaveLoadsAgain)
+{
+    auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    setDistinctiveState (*source);
+    const auto ownSave = saveState (*source);
+
+    // Unknown and duplicate properties (the later one counts, as it always has) and entries, an
+    // over-long number, an entry with children.
+    const auto own = xmlTextOf (ownSave);
+    const auto grown = own.replace ("<OrvoState ", "<OrvoState extra=\"1\" ")
+                           .replace (" morphCC=\"74\"", " morphCC=\"75\" morphCC=\"74\"")
+                           .replace ("<PARAM id=\"transpose\" value=\"-5.0\"/>",
+                                     "<PARAM id=\"transpose\" value=\"-5.0" + juce::String::repeatedString ("0", 61) + "\" more=\"x\"><c/></PARAM>"
+                                                                                                                       "<PARAM id=\"transpose\" value=\"3.0\"/><PARAM id=\"unknown\" value=\"1\"/>");
+    ASSERT_EQ (grown.length() - own.length(), 170);
+
+    const auto text = hostileXml::atTheBounds (grown, stateXmlBounds, stateXmlBounds.maxBytes);
+    ASSERT_EQ ((size_t) text.getNumBytesAsUTF8(), stateXmlBounds.maxBytes);
+
+    auto loaded = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    loadState (*loaded, makeBlock (text));
+    ASSERT_EQ (differingParameters (snapshotParameters (*source), snapshotParameters (*loaded)), juce::StringArray());
+
+    const auto next = saveState (*loaded);
+    EXPECT_EQ (xmlTextOf (next), xmlTextOf (ownSave)); // unknown and over-long content gone
+
+    auto restored = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    loadState (*restored, next);
+    EXPECT_EQ (differingParameters (snapshotParameters (*source), snapshotParameters (*restored)), juce::StringArray());
 }

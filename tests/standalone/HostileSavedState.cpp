@@ -1,0 +1,64 @@
+// Puts a hostile plug-in state into the standalone program's settings file, or checks that the
+// state saved there at exit is a fresh program's. Usage:
+//   orvo_hostile_saved_state write SETTINGS-FILE   (a state of 30,000 nested elements)
+//   orvo_hostile_saved_state check SETTINGS-FILE
+
+#include "engine/OrvoAudioProcessor.h"
+#include "tests/support/HostileXml.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+
+namespace
+{
+int fail (const juce::String& message)
+{
+    std::fprintf (stderr, "orvo_hostile_saved_state: %s\n", message.toRawUTF8());
+    return 1;
+}
+
+std::unique_ptr<OrvoAudioProcessor> makeStandaloneProcessor()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto processor = std::make_unique<OrvoAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::String command (argc == 3 ? argv[1] : "");
+
+    if (command != "write" && command != "check")
+        return fail ("usage: orvo_hostile_saved_state write|check SETTINGS-FILE");
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::PropertiesFile settings (juce::File (juce::String (juce::CharPointer_UTF8 (argv[2]))), {});
+
+    if (command == "write")
+    {
+        settings.setValue ("filterState", hostileXml::stateBlock (hostileXml::nested ("OrvoState", 30000)).toBase64Encoding());
+        return settings.save() ? 0 : fail ("could not write the settings");
+    }
+
+    juce::MemoryBlock block;
+
+    if (! block.fromBase64Encoding (settings.getValue ("filterState")) || block.isEmpty())
+        return fail ("no saved state");
+
+    auto saved = makeStandaloneProcessor();
+    saved->currentPresetIndex = -99;
+    saved->setStateInformation (block.getData(), (int) block.getSize());
+
+    juce::MemoryBlock fresh, again;
+    makeStandaloneProcessor()->getStateInformation (fresh);
+    saved->getStateInformation (again);
+
+    if (again != fresh)
+        return fail ("the saved state is not a fresh program's");
+
+    std::printf ("saved state is a fresh program's\n");
+    return 0;
+}
