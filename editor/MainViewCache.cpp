@@ -9,14 +9,9 @@ namespace
 {
     constexpr float cornerRadius = 4.0f;
     constexpr size_t maxLights = 16;
-
-    float physicalScale (juce::Graphics& g)
-    {
-        return g.getInternalContext().getPhysicalPixelScaleFactor();
-    }
 } // namespace
 
-void MainViewCache::drawLayer (juce::Graphics& g, juce::Rectangle<int> viewBounds, const std::function<void (juce::Graphics&)>& painter)
+void MainViewCache::drawLayer (juce::Graphics& g, const juce::Component& view, const std::function<void (juce::Graphics&)>& painter)
 {
     if (! enabled)
     {
@@ -24,28 +19,15 @@ void MainViewCache::drawLayer (juce::Graphics& g, juce::Rectangle<int> viewBound
         return;
     }
 
-    const auto scale = physicalScale (g);
-
-    if (layer.isNull() || layerBounds != viewBounds || ! juce::approximatelyEqual (layerScale, scale))
+    const auto grid = ui::pixelGridOf (g, &view);
+    if (! layer.isFor (grid, view.getLocalBounds()))
     {
-        layerBounds = viewBounds;
-        layerScale = scale;
         patches.clear();
-        layer = juce::Image (juce::Image::RGB,
-                             juce::jmax (1, juce::roundToInt ((float) viewBounds.getWidth() * scale)),
-                             juce::jmax (1, juce::roundToInt ((float) viewBounds.getHeight() * scale)),
-                             false);
-        juce::Graphics lg (layer);
-        lg.addTransform (juce::AffineTransform::scale (scale));
-        painter (lg);
+        layer.create (grid, view.getLocalBounds(), true);
+        layer.paintOver (painter);
     }
 
-    // Images take the opacity of the fill in force.
-    g.setOpacity (1.0f);
-    if (juce::approximatelyEqual (scale, 1.0f))
-        g.drawImageAt (layer, 0, 0);
-    else
-        g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
+    layer.draw (g);
 }
 
 void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& button, juce::Colour colour, float level)
@@ -98,7 +80,7 @@ void MainViewCache::drawMaskPart (juce::Graphics& g, const ui::GlowMask& mask, j
 
 void MainViewCache::drawOverLayer (juce::Graphics& g, juce::Rectangle<int> area, int state, const std::function<void (juce::Graphics&)>& painter)
 {
-    if (! enabled || ! juce::approximatelyEqual (layerScale, 1.0f) || ! layer.getBounds().contains (area))
+    if (! enabled || layer.isNull() || ! layer.getArea().contains (area))
     {
         painter (g);
         return;
@@ -114,17 +96,12 @@ void MainViewCache::drawOverLayer (juce::Graphics& g, juce::Rectangle<int> area,
     {
         // The layer's own pixels under the area, then the drawing over them: what drawing
         // straight onto the layer gives.
-        auto patch = layer.getClippedImage (area).createCopy();
-        {
-            juce::Graphics pg (patch);
-            pg.setOrigin (-area.getPosition());
-            painter (pg);
-        }
-        found = patches.emplace (key, patch).first;
+        auto patch = layer.copyOf (area);
+        patch.paintOver (painter);
+        found = patches.emplace (key, std::move (patch)).first;
     }
 
-    g.setOpacity (1.0f);
-    g.drawImageAt (found->second, area.getX(), area.getY());
+    found->second.draw (g);
 }
 
 void MainViewCache::invalidate()

@@ -60,6 +60,29 @@ juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour)
     return layer;
 }
 
+KeptGlow KeptGlow::make (const juce::Image& blurredMask, juce::Point<int> origin, juce::Colour colour)
+{
+    return { blurredMask, makeColouredLayer (blurredMask, colour), origin, colour };
+}
+
+void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
+{
+    if (! mask.isValid())
+        return;
+
+    const auto at = origin + offset;
+    if (juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
+    {
+        g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
+        g.drawImageAt (coloured, at.x, at.y);
+    }
+    else
+    {
+        g.setColour (colour);
+        g.drawImageAt (mask, at.x, at.y, true);
+    }
+}
+
 void drawMaskShadow (juce::Graphics& g, const juce::Image& mask, juce::Colour colour, int radius, juce::Point<int> offset)
 {
     if (isBlurrable (mask))

@@ -18,6 +18,20 @@ juce::Image blurMask (const juce::Image& mask, int radius);
 // the mask's alpha on every such fill, which costs more than the rest of a keyboard's paint.
 juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour);
 
+// A blurred mask kept with its colour and its place. Drawn at one pixel per unit it is a copy of
+// its coloured layer; on a scaled display it is filled through the mask as drawMaskShadow fills
+// it (the coloured layer resampled would differ by a few levels).
+struct KeptGlow
+{
+    juce::Image mask, coloured;
+    juce::Point<int> origin;
+    juce::Colour colour;
+
+    static KeptGlow make (const juce::Image& blurredMask, juce::Point<int> origin, juce::Colour colour);
+    bool isValid() const { return mask.isValid(); }
+    void draw (juce::Graphics& g, juce::Point<int> offset = {}) const;
+};
+
 // juce::DropShadow (colour, radius, offset).drawForImage (g, mask), skipped for a mask narrower or
 // lower than 3 pixels: the framework's blur reads and writes outside such an image.
 void drawMaskShadow (juce::Graphics& g, const juce::Image& mask, juce::Colour colour, int radius, juce::Point<int> offset);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/BlurredMask.h"
+#include "ui/PixelPicture.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
@@ -28,25 +31,22 @@ void drawBlackKey (juce::Graphics& g, juce::Rectangle<float> rect, float lit, ju
 // drawKeyboardStrip with the same pixels (within 1/255 a channel), for a strip with at most one
 // lit key: the unlit keys are kept as opaque images per strip rectangle, the black keys' shadow
 // and each key's glow as coloured layers, so that a paint copies them and redraws only the keys
-// a glow reaches. A rectangle not on whole pixels, or several lit keys, draw uncached. Message
-// thread only, like the painting that owns it.
+// a glow reaches. The unlit keys are kept at the display's pixel density, for owner's place in
+// its window (none: at the window's origin). A rectangle not on whole units, or several lit keys,
+// draw uncached. Message thread only, like the painting that owns it.
 class KeyboardStripCache
 {
 public:
-    void draw (juce::Graphics& g, juce::Rectangle<float> rect, const std::function<float (int)>& litLevel, juce::Colour colour);
+    void draw (juce::Graphics& g, juce::Rectangle<float> rect, const std::function<float (int)>& litLevel, juce::Colour colour, const juce::Component* owner = nullptr);
 
 private:
-    struct Glow
-    {
-        juce::Image image;
-        juce::Point<int> origin;
-    };
+    using Glow = KeptGlow;
 
     const Glow& glowOf (int note, juce::Rectangle<float> keyBounds, juce::Colour colour);
 
     juce::Rectangle<float> cachedRect;
     juce::Rectangle<int> interior, layerArea;
-    juce::Image whites, shaded, unlit; // the interior: case and white keys, then the shadow, then the black keys
+    PixelPicture whites, shaded, unlit; // the interior: case and white keys, then the shadow, then the black keys
     Glow shadow;
     std::map<std::pair<int, juce::uint32>, Glow> glows; // by note and colour
 };
