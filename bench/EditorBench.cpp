@@ -1,5 +1,6 @@
 #include "bench/PaintLoop.h"
 #include "editor/OrvoAudioProcessorEditor.h"
+#include "tests/support/RepaintRecorder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +50,7 @@ struct RunningWindow
         editor = std::make_unique<OrvoAudioProcessorEditor> (*processor);
         editor->setSize (size.x, size.y);
         editor->setVisible (true);
-        editor->setCachedComponentImage (recorder = new bench::RepaintRecorder (*editor));
+        editor->setCachedComponentImage (recorder = new RepaintRecorder (*editor));
 
         image = bench::makeWindowImage (*editor, scale);
         play (100);
@@ -111,7 +112,7 @@ struct RunningWindow
     const float scale;
     std::unique_ptr<OrvoAudioProcessor> processor;
     std::unique_ptr<OrvoAudioProcessorEditor> editor;
-    bench::RepaintRecorder* recorder = nullptr; // owned by the editor
+    RepaintRecorder* recorder = nullptr; // owned by the editor
     juce::Image image;
     juce::AudioBuffer<float> buffer { 2, blockSize };
     juce::MidiBuffer midi;

@@ -56,34 +56,4 @@ inline void paintLikePeer (juce::Component& window, juce::Image& image, const ju
     juce::Graphics g (context);
     window.paintEntireComponent (g, true);
 }
-
-// Gathers what a top-level component marks for repainting, as its peer would receive it.
-class RepaintRecorder : public juce::CachedComponentImage
-{
-public:
-    explicit RepaintRecorder (juce::Component& c) :
-        component (c) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
-    void releaseResources() override {}
-
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        marked.add (area.getIntersection (component.getLocalBounds()));
-        return false; // nothing goes further up: there is no peer
-    }
-
-    // What was marked since the last call.
-    juce::RectangleList<int> take()
-    {
-        auto result = marked;
-        marked.clear();
-        return result;
-    }
-
-private:
-    juce::Component& component;
-    juce::RectangleList<int> marked;
-};
 } // namespace bench

@@ -111,15 +111,19 @@ TEST (EditorPainting, CachedDrawingMatchesTheDirectOne)
     auto& e = *rig.editor;
     playFor (rig, 40);
 
+    // On a display at the scale of one unit a pixel, and of two, where the kept images follow.
     const auto compare = [&]
     {
-        e.setPaintCaching (true);
-        renderEditor (e); // builds the kept images
-        const auto cached = renderEditor (e);
-        e.setPaintCaching (false);
-        const auto direct = renderEditor (e);
-        e.setPaintCaching (true);
-        EXPECT_LE (maxChannelDifference (cached, direct), 1);
+        for (const auto displayScale : { 1.0f, 2.0f })
+        {
+            e.setPaintCaching (true);
+            renderEditor (e, displayScale); // builds the kept images
+            const auto cached = renderEditor (e, displayScale);
+            e.setPaintCaching (false);
+            const auto direct = renderEditor (e, displayScale);
+            e.setPaintCaching (true);
+            EXPECT_LE (maxChannelDifference (cached, direct), 1) << "scale " << displayScale;
+        }
     };
 
     compare();
@@ -135,6 +139,14 @@ TEST (EditorPainting, CachedDrawingMatchesTheDirectOne)
             b->timerCallback();
         e.autoSweepButton.timerCallback();
     }
+    rig.tick();
+    compare();
+
+    // Random rows: their passive knobs are kept per pick.
+    setPlainValue (*rig.processor, "intervalMode", 2.0f);
+    setPlainValue (*rig.processor, "lengthMode", 2.0f);
+    rig.processor->randomIntervalIndex = 1;
+    rig.processor->randomLengthIndex = 3;
     rig.tick();
     compare();
 }
