@@ -19,10 +19,11 @@ void MainViewCache::drawLayer (juce::Graphics& g, const juce::Component& view, c
         return;
     }
 
-    const auto grid = ui::pixelGridOf (g, &view);
+    const auto grid = ui::pixelGridOf (g);
     if (! layer.isFor (grid, view.getLocalBounds()))
     {
         patches.clear();
+        keptLights.clear();
         layer.create (grid, view.getLocalBounds(), true);
         layer.paintOver (painter);
     }
@@ -38,12 +39,9 @@ void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& b
         return;
     }
 
-    // drawButtonLed's levels and its two glows, without blurring the outline again.
-    if (level < 0.0f)
-        return;
-
-    level = juce::jmin (level, 1.0f);
-    if (level <= 0.01f)
+    // drawButtonLed's two glows, without blurring the outline again.
+    const auto glows = ui::getButtonLedGlows (colour, level);
+    if (! glows.lit)
         return;
 
     const auto key = std::make_pair (button.getWidth(), button.getHeight());
@@ -55,11 +53,43 @@ void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& b
             lights.clear();
 
         const auto outline = ui::roundedRectPath ({ 0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight() }, cornerRadius);
-        found = lights.emplace (key, LightMasks { ui::makeGlowMask (outline, 15), ui::makeGlowMask (outline, 6) }).first;
+        found = lights.emplace (key, LightMasks { ui::makeGlowMask (outline, ui::ButtonLedGlows::wideRadius), ui::makeGlowMask (outline, ui::ButtonLedGlows::narrowRadius) }).first;
     }
 
-    drawMaskPart (g, found->second.wide, button.getPosition(), colour.withAlpha (level * 0.5f));
-    drawMaskPart (g, found->second.narrow, button.getPosition(), colour.withAlpha (level * 0.45f));
+    const auto& masks = found->second;
+    const auto position = button.getPosition();
+    const auto grid = ui::pixelGridOf (g);
+
+    if (juce::approximatelyEqual (grid.scale, 1.0f))
+    {
+        drawMaskPart (g, masks.wide, position, glows.wide);
+        drawMaskPart (g, masks.narrow, position, glows.narrow);
+        return;
+    }
+
+    // On a scaled display the masks would be resampled at each paint: each glow is kept as a
+    // picture at the display's pixel density, per place, until its colour changes. Each alone,
+    // so that drawing it gives the pixels of filling through its mask.
+    const auto drawKept = [&] (const ui::GlowMask& mask, juce::Colour glowColour, KeptGlowPicture& kept)
+    {
+        if (! mask.image.isValid())
+            return;
+
+        const auto area = mask.image.getBounds() + position + mask.origin.toInt();
+        if (! kept.picture.isFor (grid, area) || kept.colour != glowColour)
+        {
+            kept.picture.create (grid, area, false);
+            kept.picture.paintOver ([&] (juce::Graphics& pg)
+                                    { drawMaskPart (pg, mask, position, glowColour); });
+            kept.colour = glowColour;
+        }
+
+        kept.picture.draw (g);
+    };
+
+    auto& kept = keptLights[{ position.x, position.y }];
+    drawKept (masks.wide, glows.wide, kept.wide);
+    drawKept (masks.narrow, glows.narrow, kept.narrow);
 }
 
 void MainViewCache::drawMaskPart (juce::Graphics& g, const ui::GlowMask& mask, juce::Point<int> offset, juce::Colour colour)
@@ -109,5 +139,6 @@ void MainViewCache::invalidate()
     patches.clear();
     layer = {};
     lights.clear();
+    keptLights.clear();
 }
 } // namespace editor

@@ -47,5 +47,19 @@ private:
 
     // By button size; the masks sit at a button placed at the origin.
     std::map<std::pair<int, int>, LightMasks> lights;
+
+    struct KeptGlowPicture
+    {
+        ui::PixelPicture picture;
+        juce::Colour colour;
+    };
+
+    struct KeptLight
+    {
+        KeptGlowPicture wide, narrow;
+    };
+
+    // On a scaled display, by the place of the light's picture (one per button).
+    std::map<std::pair<int, int>, KeptLight> keptLights;
 };
 } // namespace editor

@@ -71,16 +71,25 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
         return;
 
     const auto at = origin + offset;
-    if (juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f))
+    const auto grid = pixelGridOf (g);
+    if (juce::approximatelyEqual (grid.scale, 1.0f))
     {
         g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
         g.drawImageAt (coloured, at.x, at.y);
+        return;
     }
-    else
+
+    const juce::Rectangle<int> area (at.x, at.y, mask.getWidth(), mask.getHeight());
+    if (! scaled.isFor (grid, area))
     {
-        g.setColour (colour);
-        g.drawImageAt (mask, at.x, at.y, true);
+        scaled.create (grid, area, false);
+        scaled.paintOver ([this, at] (juce::Graphics& sg)
+                          {
+            sg.setColour (colour);
+            sg.drawImageAt (mask, at.x, at.y, true); });
     }
+
+    scaled.draw (g);
 }
 
 void drawMaskShadow (juce::Graphics& g, const juce::Image& mask, juce::Colour colour, int radius, juce::Point<int> offset)

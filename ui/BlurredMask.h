@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PixelPicture.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // Glows and shadows drawn from shape masks, as juce::DropShadow draws them, with the blurred mask
@@ -19,13 +21,15 @@ juce::Image blurMask (const juce::Image& mask, int radius);
 juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour);
 
 // A blurred mask kept with its colour and its place. Drawn at one pixel per unit it is a copy of
-// its coloured layer; on a scaled display it is filled through the mask as drawMaskShadow fills
-// it (the coloured layer resampled would differ by a few levels).
+// its coloured layer. On a scaled display the mask is filled once as drawMaskShadow fills it (the
+// coloured layer resampled would differ by a few levels) into a picture at the display's pixel
+// density, which later paints copy.
 struct KeptGlow
 {
     juce::Image mask, coloured;
     juce::Point<int> origin;
     juce::Colour colour;
+    mutable PixelPicture scaled; // for the last grid and place it was drawn at
 
     static KeptGlow make (const juce::Image& blurredMask, juce::Point<int> origin, juce::Colour colour);
     bool isValid() const { return mask.isValid(); }

@@ -209,18 +209,24 @@ void drawLed (juce::Graphics& g, juce::Point<float> centre, float level, juce::C
     g.endTransparencyLayer();
 }
 
+ButtonLedGlows getButtonLedGlows (juce::Colour colour, float level)
+{
+    level = juce::jmin (level, 1.0f);
+    if (! (level > 0.01f))
+        return {};
+
+    return { true, colour.withAlpha (level * 0.5f), colour.withAlpha (level * 0.45f) };
+}
+
 void drawButtonLed (juce::Graphics& g, const juce::Component& button, juce::Colour colour, float level, float cornerRadius)
 {
-    if (level < 0.0f)
-        return;
-
-    level = juce::jmin (level, 1.0f);
-    if (level <= 0.01f)
+    const auto glows = getButtonLedGlows (colour, level);
+    if (! glows.lit)
         return;
 
     const auto path = roundedRectPath (button.getBounds().toFloat(), cornerRadius);
-    drawGlow (g, path, colour.withAlpha (level * 0.5f), 15);
-    drawGlow (g, path, colour.withAlpha (level * 0.45f), 6);
+    drawGlow (g, path, glows.wide, ButtonLedGlows::wideRadius);
+    drawGlow (g, path, glows.narrow, ButtonLedGlows::narrowRadius);
 }
 
 void drawShadowedText (juce::Graphics& g,

@@ -57,6 +57,17 @@ void drawLed (juce::Graphics& g, juce::Point<float> centre, float level, juce::C
 // The light a lit button throws around itself; drawn by the button's parent, in its coordinates.
 void drawButtonLed (juce::Graphics& g, const juce::Component& button, juce::Colour colour, float level, float cornerRadius);
 
+// The two glows of drawButtonLed around the button's outline at a light level (clamped to 1);
+// none at or below 0.01.
+struct ButtonLedGlows
+{
+    static constexpr int wideRadius = 15, narrowRadius = 6;
+    bool lit = false;
+    juce::Colour wide, narrow;
+};
+
+ButtonLedGlows getButtonLedGlows (juce::Colour colour, float level);
+
 // Text in g's current font with a dark drop shadow.
 void drawShadowedText (juce::Graphics& g,
                        const juce::String& text,

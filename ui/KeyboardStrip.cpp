@@ -306,7 +306,7 @@ const KeyboardStripCache::Glow& KeyboardStripCache::glowOf (int note, juce::Rect
     return found->second;
 }
 
-void KeyboardStripCache::draw (juce::Graphics& g, juce::Rectangle<float> rect, const std::function<float (int)>& litLevel, juce::Colour colour, const juce::Component* owner)
+void KeyboardStripCache::draw (juce::Graphics& g, juce::Rectangle<float> rect, const std::function<float (int)>& litLevel, juce::Colour colour)
 {
     const auto keys = keyArea (rect);
     const auto area = keys.getSmallestIntegerContainer();
@@ -331,7 +331,7 @@ void KeyboardStripCache::draw (juce::Graphics& g, juce::Rectangle<float> rect, c
 
     const auto layout = layoutKeys (keys);
 
-    const auto grid = pixelGridOf (g, owner);
+    const auto grid = pixelGridOf (g);
     if (! unlit.isFor (grid, area) || rect != cachedRect)
     {
         cachedRect = rect;

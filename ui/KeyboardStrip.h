@@ -31,13 +31,13 @@ void drawBlackKey (juce::Graphics& g, juce::Rectangle<float> rect, float lit, ju
 // drawKeyboardStrip with the same pixels (within 1/255 a channel), for a strip with at most one
 // lit key: the unlit keys are kept as opaque images per strip rectangle, the black keys' shadow
 // and each key's glow as coloured layers, so that a paint copies them and redraws only the keys
-// a glow reaches. The unlit keys are kept at the display's pixel density, for owner's place in
-// its window (none: at the window's origin). A rectangle not on whole units, or several lit keys,
-// draw uncached. Message thread only, like the painting that owns it.
+// a glow reaches. The unlit keys are kept at the display's pixel density. A rectangle not on
+// whole units, or several lit keys, draw uncached. Message thread only, like the painting that
+// owns it.
 class KeyboardStripCache
 {
 public:
-    void draw (juce::Graphics& g, juce::Rectangle<float> rect, const std::function<float (int)>& litLevel, juce::Colour colour, const juce::Component* owner = nullptr);
+    void draw (juce::Graphics& g, juce::Rectangle<float> rect, const std::function<float (int)>& litLevel, juce::Colour colour);
 
 private:
     using Glow = KeptGlow;

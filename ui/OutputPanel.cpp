@@ -339,7 +339,7 @@ void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
     { return note == soundingNote ? velocityLevel : 0.0f; };
     const juce::Rectangle<float> strip (0.0f, y1, (float) w, 38.0f);
     if (useCache)
-        stripCache.draw (g, strip, litLevel, accent, this);
+        stripCache.draw (g, strip, litLevel, accent);
     else
         drawKeyboardStrip (g, strip, litLevel, accent);
 

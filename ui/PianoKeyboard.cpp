@@ -275,7 +275,7 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
         enabledKeys |= noteEnabled[(size_t) i] ? (1u << i) : 0u;
 
     auto& cache = currentLayers();
-    const auto grid = pixelGridOf (g, this);
+    const auto grid = pixelGridOf (g);
     if (! cache.silent.isFor (grid, bounds) || cache.silentKeys != enabledKeys)
     {
         cache.silent.create (grid, bounds, false);

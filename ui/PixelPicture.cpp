@@ -11,6 +11,16 @@ namespace
         return v - std::floor (v);
     }
 
+    // The renderer keeps its transform to itself; a class of its own family may read it.
+    struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static juce::AffineTransform of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
+        {
+            const auto& states = renderer.*(&SoftwareRendererTransform::stack);
+            return states->transform.getTransform();
+        }
+    };
+
     juce::Rectangle<int> coveringPixels (const PixelGrid& grid, juce::Rectangle<int> area)
     {
         return (area.toFloat() * grid.scale + grid.offset).getSmallestIntegerContainer();
@@ -28,15 +38,16 @@ bool PixelGrid::operator== (const PixelGrid& other) const
     return juce::approximatelyEqual (scale, other.scale) && juce::approximatelyEqual (offset.x, other.offset.x) && juce::approximatelyEqual (offset.y, other.offset.y);
 }
 
-PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component* component)
+PixelGrid pixelGridOf (juce::Graphics& g)
 {
     PixelGrid grid;
-    grid.scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    auto& context = g.getInternalContext();
+    grid.scale = context.getPhysicalPixelScaleFactor();
 
-    if (component != nullptr && ! juce::approximatelyEqual (grid.scale, 1.0f))
+    if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context))
     {
-        const auto position = component->getTopLevelComponent()->getLocalPoint (component, juce::Point<int>()).toFloat() * grid.scale;
-        grid.offset = { fraction (position.x), fraction (position.y) };
+        const auto transform = SoftwareRendererTransform::of (*software);
+        grid.offset = { fraction (transform.getTranslationX()), fraction (transform.getTranslationY()) };
     }
 
     return grid;

@@ -20,9 +20,9 @@ struct PixelGrid
     bool operator!= (const PixelGrid& other) const { return ! operator== (other); }
 };
 
-// The grid that g, which paints component as its window does (at its position in the top-level
-// component), draws on; without a component, g draws at the window's origin.
-PixelGrid pixelGridOf (juce::Graphics& g, const juce::Component* component);
+// The grid that g draws on: its scale and where its origin falls, read from the software
+// renderer's transform (any other renderer is taken to draw with its origin on a pixel).
+PixelGrid pixelGridOf (juce::Graphics& g);
 
 // A picture of an area of a component, one pixel per physical pixel of its grid.
 class PixelPicture

@@ -95,13 +95,16 @@ TEST (EditorPainting, DefaultStandaloneWindowMatchesItsReference)
                 difference.setPixelAt (x, y, juce::Colours::red);
             }
 
-    if (outside > 0)
+    // A few keyboard rim pixels round differently from one machine to another: the pictures are
+    // written only when the difference is more than that.
+    const auto allowed = image.getWidth() * image.getHeight() / 2000;
+    if (outside > allowed)
     {
         savePng (image, screenshotDir.getChildFile ("editor-reference-actual.png"));
         savePng (difference, screenshotDir.getChildFile ("editor-reference-difference.png"));
     }
 
-    EXPECT_LE (outside, image.getWidth() * image.getHeight() / 2000) << "pixels off the reference; see " << screenshotDir.getFullPathName();
+    EXPECT_LE (outside, allowed) << "pixels off the reference; see " << screenshotDir.getFullPathName();
 }
 
 TEST (EditorPainting, CachedDrawingMatchesTheDirectOne)
