@@ -8,7 +8,7 @@ packages=(
     build-essential cmake ninja-build pkg-config ccache git
     juce-modules-source juce-tools
     libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev
-    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev libxtst-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth jackd2 jack-tools

@@ -9,10 +9,14 @@
 //   orvo_close_window hide PID             unmaps the shown windows of that process and prints
 //                                          their identifiers
 //   orvo_close_window show WINDOW...       maps those windows again
+//   orvo_close_window click PID X Y W H    clicks the left button at (X, Y) of the first shown
+//                                          window's content, W x H, which sits at the bottom of the
+//                                          window, centred between borders as wide as the bottom one
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -72,7 +76,7 @@ std::vector<Window> shownWindowsOf (Display* display, long pid)
 
 int usage()
 {
-    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS | close PID | grab PID FILE | hide PID | show WINDOW...\n");
+    std::fprintf (stderr, "usage: orvo_close_window intern | wait PID SECONDS | close PID | grab PID FILE | hide PID | show WINDOW... | click PID X Y W H\n");
     return 2;
 }
 
@@ -141,6 +145,7 @@ int main (int argc, char** argv)
                                                                   : std::strcmp (argv[1], "grab") == 0   ? 'g'
                                                                   : std::strcmp (argv[1], "hide") == 0   ? 'h'
                                                                   : std::strcmp (argv[1], "show") == 0   ? 's'
+                                                                  : std::strcmp (argv[1], "click") == 0  ? 'k'
                                                                                                          : '?';
 
     if (command == 'i')
@@ -212,6 +217,33 @@ int main (int argc, char** argv)
             XMapWindow (display, (Window) std::strtoul (argv[i], nullptr, 10));
 
         XSync (display, False);
+    }
+    else if (command == 'k' && argc == 7)
+    {
+        const auto windows = shownWindowsOf (display, std::atol (argv[2]));
+        XWindowAttributes attributes {};
+
+        if (windows.empty() || XGetWindowAttributes (display, windows.front(), &attributes) == 0)
+        {
+            result = 1;
+        }
+        else
+        {
+            const auto border = (attributes.width - std::atoi (argv[5])) / 2;
+            const auto top = attributes.height - std::atoi (argv[6]) - border;
+
+            // As the pointer would: moved there, then the button pressed and released.
+            XWarpPointer (display, None, windows.front(), 0, 0, 0, 0, border + std::atoi (argv[3]), top + std::atoi (argv[4]));
+            XSync (display, False);
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+            for (const auto pressed : { True, False })
+            {
+                XTestFakeButtonEvent (display, 1, pressed, CurrentTime);
+                XSync (display, False);
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            }
+        }
     }
     else
     {
