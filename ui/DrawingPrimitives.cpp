@@ -136,12 +136,17 @@ void GlowCache::draw (juce::Graphics& g, const juce::Path& path, juce::Colour co
 {
     if (radius != cachedRadius || path != cachedPath)
     {
-        mask = makeGlowMask (path, radius);
+        const auto mask = makeGlowMask (path, radius);
+        glow = KeptGlow::make (mask.image, mask.origin.toInt(), colour);
         cachedPath = path;
         cachedRadius = radius;
     }
+    else if (glow.colour != colour)
+    {
+        glow = KeptGlow::make (glow.mask, glow.origin, colour);
+    }
 
-    drawGlowMask (g, mask, colour);
+    glow.draw (g);
 }
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> rect, float cornerRadius, bool isSection)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/BlurredMask.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The small routines the hardware look is built from. Each draws at once into g, in its current
@@ -31,7 +33,8 @@ GlowMask makeGlowMask (const juce::Path& path, int radius);
 void drawGlowMask (juce::Graphics& g, const GlowMask& mask, juce::Colour colour);
 
 // drawGlow for a shape that is painted again and again: the blur is redone only when the path or
-// the radius changes, the colour is applied at every paint. Message thread.
+// the radius changes, the colouring only when the colour does; a paint copies the coloured glow.
+// Message thread.
 class GlowCache
 {
 public:
@@ -40,7 +43,7 @@ public:
 private:
     juce::Path cachedPath;
     int cachedRadius = -1;
-    GlowMask mask;
+    KeptGlow glow;
 };
 
 // The brushed-metal main panel (isSection false) or a section plate (true).

@@ -285,6 +285,14 @@ namespace
     }
 } // namespace
 
+struct KeyboardStripCache::Layout
+{
+    KeyLayout keys;
+};
+
+KeyboardStripCache::KeyboardStripCache() = default;
+KeyboardStripCache::~KeyboardStripCache() = default;
+
 const KeyboardStripCache::Glow& KeyboardStripCache::glowOf (int note, juce::Rectangle<float> keyBounds, juce::Colour colour)
 {
     const auto id = std::make_pair (note, colour.getARGB());
@@ -329,8 +337,13 @@ void KeyboardStripCache::draw (juce::Graphics& g, juce::Rectangle<float> rect, c
         return;
     }
 
-    const auto layout = layoutKeys (keys);
+    // The 88 keys are laid out once per strip rectangle.
+    if (layoutKept == nullptr || rect != cachedRect)
+    {
+        layoutKept = std::make_unique<Layout> (Layout { layoutKeys (keys) });
+    }
 
+    const auto& layout = layoutKept->keys;
     const auto grid = pixelGridOf (g);
     if (! unlit.isFor (grid, area) || rect != cachedRect)
     {

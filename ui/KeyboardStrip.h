@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 // The 88-key strip (MIDI notes 21 to 108) whose sounding keys light up with a glow, and the key
 // shapes and layers it is drawn from. Message thread; only KeyboardStripCache keeps anything
@@ -37,12 +38,18 @@ void drawBlackKey (juce::Graphics& g, juce::Rectangle<float> rect, float lit, ju
 class KeyboardStripCache
 {
 public:
+    KeyboardStripCache();
+    ~KeyboardStripCache();
+
     void draw (juce::Graphics& g, juce::Rectangle<float> rect, const std::function<float (int)>& litLevel, juce::Colour colour);
 
 private:
     using Glow = KeptGlow;
 
     const Glow& glowOf (int note, juce::Rectangle<float> keyBounds, juce::Colour colour);
+
+    struct Layout;
+    std::unique_ptr<Layout> layoutKept; // for cachedRect
 
     juce::Rectangle<float> cachedRect;
     juce::Rectangle<int> interior, layerArea;
