@@ -294,7 +294,7 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
         const auto reach = keyShape (sounding.key).getBounds().getSmallestIntegerContainer().expanded (2 * glowRadius + 1).getIntersection (interior);
         // The renderer blends the columns at the ends of a clip a shade differently: the reach is
         // drawn a column wider either side, and the silent keyboard (the same there) put back.
-        const auto redraw = reach.expanded (1, 0).getIntersection (bounds);
+        const auto redraw = reach.expanded (1, 0).getIntersection (interior);
         g.saveState();
         g.reduceClipRegion (redraw);
         drawKeyboard (g, true, sounding, redraw, true);
@@ -313,7 +313,7 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
         }
     }
 
-    // The rim last: the well is opaque where the reach may have spilled over into it.
+    // The rim around the interior as it is, the sounding key's glow included.
     g.saveState();
     g.excludeClipRegion (interior);
     drawKeyboard (g, true, sounding, bounds, false);

@@ -299,12 +299,14 @@ TEST (PianoKeyboard, CachedLayersDrawTheSamePixelsAsFreshOnes)
     };
 
     KeyboardFixture f;
-    // On a display of the given scale (the kept pictures follow it).
+    // On a display of the given scale (the kept pictures follow it), one unit in from the
+    // window's corner.
     const auto render = [&f] (float displayScale, bool cached)
     {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) f.keyboard.getWidth() * displayScale), juce::roundToInt ((float) f.keyboard.getHeight() * displayScale), true);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (f.keyboard.getWidth() + 1) * displayScale), juce::roundToInt ((float) (f.keyboard.getHeight() + 1) * displayScale), true);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (displayScale));
+        g.setOrigin (1, 1);
         if (cached)
             f.keyboard.paint (g);
         else
