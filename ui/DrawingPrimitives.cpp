@@ -134,6 +134,21 @@ void drawGlowMask (juce::Graphics& g, const GlowMask& mask, juce::Colour colour)
 
 void GlowCache::draw (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)
 {
+    // The same shape moved by whole units: the same glow, moved.
+    if (radius == cachedRadius && path != cachedPath && ! cachedPath.isEmpty())
+    {
+        const auto move = path.getBounds().getPosition() - cachedPath.getBounds().getPosition();
+        const juce::Point<int> whole (juce::roundToInt (move.x), juce::roundToInt (move.y));
+        auto moved = cachedPath;
+        moved.applyTransform (juce::AffineTransform::translation (whole.toFloat()));
+
+        if (moved == path)
+        {
+            cachedPath = moved;
+            glow = KeptGlow::make (glow.mask, glow.origin + whole, colour);
+        }
+    }
+
     if (radius != cachedRadius || path != cachedPath)
     {
         const auto mask = makeGlowMask (path, radius);

@@ -32,8 +32,9 @@ GlowMask makeGlowMask (const juce::Path& path, int radius);
 // Paints a mask in colour (its alpha scales the whole halo): drawGlow's pixels.
 void drawGlowMask (juce::Graphics& g, const GlowMask& mask, juce::Colour colour);
 
-// drawGlow for a shape that is painted again and again: the blur is redone only when the path or
-// the radius changes, the colouring only when the colour does; a paint copies the coloured glow.
+// drawGlow for a shape that is painted again and again: the blur is redone only when the path
+// (other than by a move of whole units) or the radius changes, the colouring only when the colour
+// or the place does; a paint copies the coloured glow.
 // Message thread.
 class GlowCache
 {
