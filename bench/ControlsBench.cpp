@@ -1,3 +1,4 @@
+#include "bench/PaintLoop.h"
 #include "engine/OrvoAudioProcessor.h"
 #include "engine/Parameters.h"
 #include "ui/AnimatedButton.h"
@@ -37,20 +38,11 @@ struct Setting
 
 void paintRepeatedly (benchmark::State& state, juce::Component& c, const std::function<void()>& beforePaint = {})
 {
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, true);
-    }
-
-    for (auto _ : state)
-    {
+    bench::paintRepeatedly (state, c.getWidth(), c.getHeight(), [&] (juce::Graphics& g)
+                            {
         if (beforePaint)
             beforePaint();
-        juce::Graphics g (image);
-        c.paintEntireComponent (g, true);
-        benchmark::ClobberMemory();
-    }
+        c.paintEntireComponent (g, true); });
 }
 } // namespace
 

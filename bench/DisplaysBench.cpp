@@ -1,3 +1,4 @@
+#include "bench/PaintLoop.h"
 #include "engine/OrvoAudioProcessor.h"
 #include "ui/HardwareLookAndFeel.h"
 #include "ui/OutputPanel.h"
@@ -39,23 +40,6 @@ std::unique_ptr<OrvoAudioProcessor> makeBusyProcessor (int litPitchClass)
     return processor;
 }
 
-template <typename Paint>
-void paintRepeatedly (benchmark::State& state, juce::Component& component, Paint&& paint)
-{
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    {
-        juce::Graphics warmUp (image);
-        paint (warmUp);
-    }
-
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        paint (g);
-        benchmark::ClobberMemory();
-    }
-}
-
 void paintKeyboard (benchmark::State& state, int litPitchClass, bool cached)
 {
     juce::Desktop::getInstance().setDefaultLookAndFeel (&ui::getHardwareLookAndFeel());
@@ -63,8 +47,8 @@ void paintKeyboard (benchmark::State& state, int litPitchClass, bool cached)
     ui::PianoKeyboard keyboard (*processor, 'a', 0, ui::accentColourA);
     keyboard.setBounds (0, 0, 421, 98);
 
-    paintRepeatedly (state, keyboard, [&keyboard, cached] (juce::Graphics& g)
-                     {
+    bench::paintRepeatedly (state, keyboard.getWidth(), keyboard.getHeight(), [&keyboard, cached] (juce::Graphics& g)
+                            {
                          if (cached)
                              keyboard.paint (g);
                          else
@@ -105,8 +89,8 @@ static void displaysOutputPanel (benchmark::State& state)
                            { return juce::Array<juce::MidiDeviceInfo>(); });
     panel.setBounds (0, 0, 251, 262);
 
-    paintRepeatedly (state, panel, [&panel] (juce::Graphics& g)
-                     { panel.paintEntireComponent (g, true); });
+    bench::paintRepeatedly (state, panel.getWidth(), panel.getHeight(), [&panel] (juce::Graphics& g)
+                            { panel.paintEntireComponent (g, true); });
     juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
 }
 

@@ -66,8 +66,25 @@ void OrvoAudioProcessorEditor::timerCallback()
 
     mainView.repaint (0, 0, mainView.getWidth(), 60);
 
-    if ((int) shown.intervalMode.load() == 2 || (int) shown.lengthMode.load() == 2)
-        mainView.repaint (timingArea);
+    repaintRandomReadout (intervalSyncKnob, (int) shown.intervalMode.load(), processorRef.randomIntervalIndex.load(), shownRandomIndex[0]);
+    repaintRandomReadout (lengthSyncKnob, (int) shown.lengthMode.load(), processorRef.randomLengthIndex.load(), shownRandomIndex[1]);
+}
+
+void OrvoAudioProcessorEditor::repaintRandomReadout (const juce::Slider& knob, int mode, int pick, int& shownPick)
+{
+    if (mode != 2)
+    {
+        shownPick = -2;
+        return;
+    }
+
+    // Only a new pick changes the readout: its text and its knob's pointer.
+    if (pick == shownPick)
+        return;
+
+    shownPick = pick;
+    mainView.repaint (timingReadoutTextArea (knob.getBounds()));
+    mainView.repaint (passiveKnobArea (knob.getBounds()));
 }
 
 void OrvoAudioProcessorEditor::updateModeVisibility()

@@ -9,14 +9,9 @@ namespace
 {
     constexpr float cornerRadius = 4.0f;
     constexpr size_t maxLights = 16;
-
-    float physicalScale (juce::Graphics& g)
-    {
-        return g.getInternalContext().getPhysicalPixelScaleFactor();
-    }
 } // namespace
 
-void MainViewCache::drawLayer (juce::Graphics& g, juce::Rectangle<int> viewBounds, const std::function<void (juce::Graphics&)>& painter)
+void MainViewCache::drawLayer (juce::Graphics& g, const juce::Component& view, const std::function<void (juce::Graphics&)>& painter)
 {
     if (! enabled)
     {
@@ -24,28 +19,16 @@ void MainViewCache::drawLayer (juce::Graphics& g, juce::Rectangle<int> viewBound
         return;
     }
 
-    const auto scale = physicalScale (g);
-
-    if (layer.isNull() || layerBounds != viewBounds || ! juce::approximatelyEqual (layerScale, scale))
+    const auto grid = ui::pixelGridOf (g);
+    if (! layer.isFor (grid, view.getLocalBounds()))
     {
-        layerBounds = viewBounds;
-        layerScale = scale;
         patches.clear();
-        layer = juce::Image (juce::Image::RGB,
-                             juce::jmax (1, juce::roundToInt ((float) viewBounds.getWidth() * scale)),
-                             juce::jmax (1, juce::roundToInt ((float) viewBounds.getHeight() * scale)),
-                             false);
-        juce::Graphics lg (layer);
-        lg.addTransform (juce::AffineTransform::scale (scale));
-        painter (lg);
+        keptLights.clear();
+        layer.create (grid, view.getLocalBounds(), true);
+        layer.paintOver (painter);
     }
 
-    // Images take the opacity of the fill in force.
-    g.setOpacity (1.0f);
-    if (juce::approximatelyEqual (scale, 1.0f))
-        g.drawImageAt (layer, 0, 0);
-    else
-        g.drawImageTransformed (layer, juce::AffineTransform::scale (1.0f / scale));
+    layer.draw (g);
 }
 
 void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& button, juce::Colour colour, float level)
@@ -56,12 +39,9 @@ void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& b
         return;
     }
 
-    // drawButtonLed's levels and its two glows, without blurring the outline again.
-    if (level < 0.0f)
-        return;
-
-    level = juce::jmin (level, 1.0f);
-    if (level <= 0.01f)
+    // drawButtonLed's two glows, without blurring the outline again.
+    const auto glows = ui::getButtonLedGlows (colour, level);
+    if (! glows.lit)
         return;
 
     const auto key = std::make_pair (button.getWidth(), button.getHeight());
@@ -73,11 +53,43 @@ void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& b
             lights.clear();
 
         const auto outline = ui::roundedRectPath ({ 0.0f, 0.0f, (float) button.getWidth(), (float) button.getHeight() }, cornerRadius);
-        found = lights.emplace (key, LightMasks { ui::makeGlowMask (outline, 15), ui::makeGlowMask (outline, 6) }).first;
+        found = lights.emplace (key, LightMasks { ui::makeGlowMask (outline, ui::ButtonLedGlows::wideRadius), ui::makeGlowMask (outline, ui::ButtonLedGlows::narrowRadius) }).first;
     }
 
-    drawMaskPart (g, found->second.wide, button.getPosition(), colour.withAlpha (level * 0.5f));
-    drawMaskPart (g, found->second.narrow, button.getPosition(), colour.withAlpha (level * 0.45f));
+    const auto& masks = found->second;
+    const auto position = button.getPosition();
+    const auto grid = ui::pixelGridOf (g);
+
+    if (juce::approximatelyEqual (grid.scale, 1.0f))
+    {
+        drawMaskPart (g, masks.wide, position, glows.wide);
+        drawMaskPart (g, masks.narrow, position, glows.narrow);
+        return;
+    }
+
+    // On a scaled display the masks would be resampled at each paint: each glow is kept as a
+    // picture at the display's pixel density, per place, until its colour changes. Each alone,
+    // so that drawing it gives the pixels of filling through its mask.
+    const auto drawKept = [&] (const ui::GlowMask& mask, juce::Colour glowColour, KeptGlowPicture& kept)
+    {
+        if (! mask.image.isValid())
+            return;
+
+        const auto area = mask.image.getBounds() + position + mask.origin.toInt();
+        if (! kept.picture.isFor (grid, area) || kept.colour != glowColour)
+        {
+            kept.picture.create (grid, area, false);
+            kept.picture.paintOver ([&] (juce::Graphics& pg)
+                                    { drawMaskPart (pg, mask, position, glowColour); });
+            kept.colour = glowColour;
+        }
+
+        kept.picture.draw (g);
+    };
+
+    auto& kept = keptLights[{ position.x, position.y }];
+    drawKept (masks.wide, glows.wide, kept.wide);
+    drawKept (masks.narrow, glows.narrow, kept.narrow);
 }
 
 void MainViewCache::drawMaskPart (juce::Graphics& g, const ui::GlowMask& mask, juce::Point<int> offset, juce::Colour colour)
@@ -98,7 +110,7 @@ void MainViewCache::drawMaskPart (juce::Graphics& g, const ui::GlowMask& mask, j
 
 void MainViewCache::drawOverLayer (juce::Graphics& g, juce::Rectangle<int> area, int state, const std::function<void (juce::Graphics&)>& painter)
 {
-    if (! enabled || ! juce::approximatelyEqual (layerScale, 1.0f) || ! layer.getBounds().contains (area))
+    if (! enabled || layer.isNull() || ! layer.getArea().contains (area))
     {
         painter (g);
         return;
@@ -114,17 +126,12 @@ void MainViewCache::drawOverLayer (juce::Graphics& g, juce::Rectangle<int> area,
     {
         // The layer's own pixels under the area, then the drawing over them: what drawing
         // straight onto the layer gives.
-        auto patch = layer.getClippedImage (area).createCopy();
-        {
-            juce::Graphics pg (patch);
-            pg.setOrigin (-area.getPosition());
-            painter (pg);
-        }
-        found = patches.emplace (key, patch).first;
+        auto patch = layer.copyOf (area);
+        patch.paintOver (painter);
+        found = patches.emplace (key, std::move (patch)).first;
     }
 
-    g.setOpacity (1.0f);
-    g.drawImageAt (found->second, area.getX(), area.getY());
+    found->second.draw (g);
 }
 
 void MainViewCache::invalidate()
@@ -132,5 +139,6 @@ void MainViewCache::invalidate()
     patches.clear();
     layer = {};
     lights.clear();
+    keptLights.clear();
 }
 } // namespace editor

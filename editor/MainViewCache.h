@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/DrawingPrimitives.h"
+#include "ui/PixelPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,13 +16,14 @@ namespace editor
 class MainViewCache
 {
 public:
-    // Draws the static layer of a view of that size, built by painter when the size (or the
-    // display scale) changed since the last build. The painter must cover the view with opaque
-    // pixels: the layer is kept without alpha, so that drawing it is a copy.
-    void drawLayer (juce::Graphics& g, juce::Rectangle<int> viewBounds, const std::function<void (juce::Graphics&)>& painter);
+    // Draws the static layer of the view, built by painter when the view's size or its pixel
+    // grid (the display's scale) changed since the last build. The painter must cover the view
+    // with opaque pixels: the layer is kept without alpha, so that drawing it is a copy.
+    void drawLayer (juce::Graphics& g, const juce::Component& view, const std::function<void (juce::Graphics&)>& painter);
 
     // Draws what painter draws over the layer in area, kept per state (for example a lamp lit
-    // or not) until the layer changes. Call after drawLayer.
+    // or not) until the layer changes. Call after drawLayer in the same paint, before drawing
+    // anything else in area.
     void drawOverLayer (juce::Graphics& g, juce::Rectangle<int> area, int state, const std::function<void (juce::Graphics&)>& painter);
 
     // drawButtonLed around the button, with its two blurred outlines kept per button size.
@@ -32,13 +34,11 @@ public:
     bool enabled = true;
 
 private:
-    juce::Image layer;
-    juce::Rectangle<int> layerBounds;
-    float layerScale = 0.0f;
+    ui::PixelPicture layer;
 
     static void drawMaskPart (juce::Graphics& g, const ui::GlowMask& mask, juce::Point<int> offset, juce::Colour colour);
 
-    std::map<std::pair<int, int>, juce::Image> patches; // by area's x and state
+    std::map<std::pair<int, int>, ui::PixelPicture> patches; // by area's position and state
 
     struct LightMasks
     {
@@ -47,5 +47,19 @@ private:
 
     // By button size; the masks sit at a button placed at the origin.
     std::map<std::pair<int, int>, LightMasks> lights;
+
+    struct KeptGlowPicture
+    {
+        ui::PixelPicture picture;
+        juce::Colour colour;
+    };
+
+    struct KeptLight
+    {
+        KeptGlowPicture wide, narrow;
+    };
+
+    // On a scaled display, by the place of the light's picture (one per button).
+    std::map<std::pair<int, int>, KeptLight> keptLights;
 };
 } // namespace editor

@@ -59,15 +59,6 @@ void drawSectionAccent (juce::Graphics& g, juce::Rectangle<int> area, juce::Colo
 }
 } // namespace
 
-void OrvoAudioProcessorEditor::drawSection (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& caption, juce::Colour accent, float alpha)
-{
-    const auto accented = accent.getAlpha() != 0;
-    drawSectionPlate (g, area, caption, accented);
-
-    if (accented)
-        drawSectionAccent (g, area, accent, alpha);
-}
-
 void OrvoAudioProcessorEditor::drawControlCaption (juce::Graphics& g, float alpha, const juce::Slider& knob, const juce::String& caption)
 {
     const auto k = knob.getBounds();
@@ -82,14 +73,11 @@ void OrvoAudioProcessorEditor::drawTimingReadout (juce::Graphics& g, const juce:
     const auto cx = k.getX() + k.getWidth() / 2;
     const auto bottom = k.getY() + k.getHeight();
     const juce::Rectangle<int> captionArea { cx - 60, bottom + 2, 120, 14 };
-    const juce::Rectangle<int> valueArea { cx - 60, bottom + 16, 120, 18 };
+    const auto valueArea = timingReadoutTextArea (k);
 
     if (mode == 2)
     {
-        // Both knobs are hidden: a passive knob shows the generator's last pick instead.
-        const auto v = randomIndex < 0 ? 0.0f : (float) randomIndex / (float) (randomDivisionNames.size() - 1);
-        ui::drawKnob (g, k.toFloat(), v, ui::textColour.withAlpha ((juce::uint8) 0x73), false);
-
+        // Both knobs are hidden: a passive knob (drawPassiveKnob) shows the generator's last pick.
         g.setColour (ui::dimTextColour);
         g.setFont (ui::makeBoldFont (11.0f));
         drawText (g, "NOW", captionArea, juce::Justification::centred);
@@ -116,6 +104,30 @@ void OrvoAudioProcessorEditor::drawTimingReadout (juce::Graphics& g, const juce:
     g.setColour (ui::dimTextColour);
 }
 
+juce::Rectangle<int> OrvoAudioProcessorEditor::timingReadoutTextArea (juce::Rectangle<int> knobBounds)
+{
+    return { knobBounds.getCentreX() - 60, knobBounds.getBottom() + 16, 120, 18 };
+}
+
+juce::Rectangle<int> OrvoAudioProcessorEditor::passiveKnobArea (juce::Rectangle<int> knobBounds) const
+{
+    // Wide enough for the value arc's glow.
+    return knobBounds.expanded (20).getIntersection (timingArea);
+}
+
+void OrvoAudioProcessorEditor::drawPassiveKnob (juce::Graphics& g, const juce::Slider& knob, int randomIndex)
+{
+    const auto k = knob.getBounds();
+    const auto area = passiveKnobArea (k);
+    if (! g.clipRegionIntersects (area))
+        return;
+
+    // One picture per pick, over the plate.
+    const auto v = randomIndex < 0 ? 0.0f : (float) randomIndex / (float) (randomDivisionNames.size() - 1);
+    viewCache.drawOverLayer (g, area, randomIndex, [&] (juce::Graphics& lg)
+                             { ui::drawKnob (lg, k.toFloat(), v, ui::textColour.withAlpha ((juce::uint8) 0x73), false); });
+}
+
 void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
 {
     const auto viewBounds = mainView.getLocalBounds();
@@ -124,7 +136,7 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
 
     // The panel, logo, title and the plates with their screws and captions change only with the
     // size; the accent bars of the scale plates follow the dimming and are drawn afterwards.
-    viewCache.drawLayer (g, viewBounds, [&] (juce::Graphics& lg)
+    viewCache.drawLayer (g, mainView, [&] (juce::Graphics& lg)
                          {
         // The editor's own background, which the panel's round corners leave showing.
         lg.fillAll (editor::windowBackground);
@@ -204,6 +216,12 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
 
     if (shows (timingArea))
     {
+        // The passive knobs first: each is a picture over the plate alone.
+        if ((int) shown.intervalMode.load() == 2)
+            drawPassiveKnob (g, intervalSyncKnob, processorRef.randomIntervalIndex.load());
+        if ((int) shown.lengthMode.load() == 2)
+            drawPassiveKnob (g, lengthSyncKnob, processorRef.randomLengthIndex.load());
+
         g.setColour (ui::dimTextColour);
         g.setFont (ui::makeBoldFont (11.0f));
         drawText (g, "RATE MODE", { timingArea.getX() + 12, intervalRowY - 12, 120, 14 }, juce::Justification::centredLeft);

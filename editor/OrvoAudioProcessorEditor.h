@@ -50,11 +50,17 @@ public:
     void layoutMainView();
     void layoutScaleSection (const juce::Rectangle<int>& s, ui::PianoKeyboard& keyboard, ui::RestSelector& rests, juce::Slider& octMin, juce::Slider& octMax, juce::Slider& velMin, juce::Slider& velMax);
     void paintMainView (juce::Graphics&);
-    void drawSection (juce::Graphics&, juce::Rectangle<int> area, const juce::String& caption, juce::Colour accent, float alpha);
     void drawControlCaption (juce::Graphics&, float alpha, const juce::Slider& knob, const juce::String& caption);
     void drawTimingReadout (juce::Graphics&, const juce::Slider& syncKnob, const juce::Slider& freeKnob, int mode, const juce::String& caption, int randomIndex);
+    // In Random mode, the knob that stands for the hidden ones, at the pick's division.
+    void drawPassiveKnob (juce::Graphics&, const juce::Slider& knob, int randomIndex);
+    juce::Rectangle<int> passiveKnobArea (juce::Rectangle<int> knobBounds) const;
+    // Where a timing readout shows its value (the pick, in Random mode).
+    static juce::Rectangle<int> timingReadoutTextArea (juce::Rectangle<int> knobBounds);
     void updateModeVisibility();
     void updateSweepAccent();
+    // Repaints a Random row's readout when the generator's pick differs from the one shown.
+    void repaintRandomReadout (const juce::Slider& knob, int mode, int pick, int& shownPick);
     bool animateScaleDimming();
     static bool easeTowards (float& value, float target);
 
@@ -145,6 +151,8 @@ public:
     std::vector<float> presetSnapshot;
     int snapshotCountdown = 0;
     int shownPreset = -2;
+    // The random picks the readouts show (-2: not in Random mode), rate then length.
+    int shownRandomIndex[2] { -2, -2 };
     float sectionAlpha[2] { 1.0f, 1.0f };
     float sectionAlphaTarget[2] { 1.0f, 1.0f };
     ui::FrameAnimator dimAnimator;

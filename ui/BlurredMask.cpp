@@ -60,6 +60,38 @@ juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour)
     return layer;
 }
 
+KeptGlow KeptGlow::make (const juce::Image& blurredMask, juce::Point<int> origin, juce::Colour colour)
+{
+    return { blurredMask, makeColouredLayer (blurredMask, colour), origin, colour };
+}
+
+void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
+{
+    if (! mask.isValid())
+        return;
+
+    const auto at = origin + offset;
+    const auto grid = pixelGridOf (g);
+    if (juce::approximatelyEqual (grid.scale, 1.0f))
+    {
+        g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
+        g.drawImageAt (coloured, at.x, at.y);
+        return;
+    }
+
+    const juce::Rectangle<int> area (at.x, at.y, mask.getWidth(), mask.getHeight());
+    if (! scaled.isFor (grid, area))
+    {
+        scaled.create (grid, area, false);
+        scaled.paintOver ([this, at] (juce::Graphics& sg)
+                          {
+            sg.setColour (colour);
+            sg.drawImageAt (mask, at.x, at.y, true); });
+    }
+
+    scaled.draw (g);
+}
+
 void drawMaskShadow (juce::Graphics& g, const juce::Image& mask, juce::Colour colour, int radius, juce::Point<int> offset)
 {
     if (isBlurrable (mask))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PixelPicture.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 // Glows and shadows drawn from shape masks, as juce::DropShadow draws them, with the blurred mask
@@ -17,6 +19,22 @@ juce::Image blurMask (const juce::Image& mask, int radius);
 // blend onto a clear pixel is its source pixel), without the edge table the renderer builds from
 // the mask's alpha on every such fill, which costs more than the rest of a keyboard's paint.
 juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour);
+
+// A blurred mask kept with its colour and its place. Drawn at one pixel per unit it is a copy of
+// its coloured layer. On a scaled display the mask is filled once as drawMaskShadow fills it (the
+// coloured layer resampled would differ by a few levels) into a picture at the display's pixel
+// density, which later paints copy.
+struct KeptGlow
+{
+    juce::Image mask, coloured;
+    juce::Point<int> origin;
+    juce::Colour colour;
+    mutable PixelPicture scaled; // for the last grid and place it was drawn at
+
+    static KeptGlow make (const juce::Image& blurredMask, juce::Point<int> origin, juce::Colour colour);
+    bool isValid() const { return mask.isValid(); }
+    void draw (juce::Graphics& g, juce::Point<int> offset = {}) const;
+};
 
 // juce::DropShadow (colour, radius, offset).drawForImage (g, mask), skipped for a mask narrower or
 // lower than 3 pixels: the framework's blur reads and writes outside such an image.

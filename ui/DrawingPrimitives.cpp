@@ -134,14 +134,34 @@ void drawGlowMask (juce::Graphics& g, const GlowMask& mask, juce::Colour colour)
 
 void GlowCache::draw (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)
 {
+    // The same shape moved by whole units: the same glow, moved.
+    if (radius == cachedRadius && path != cachedPath && ! cachedPath.isEmpty())
+    {
+        const auto move = path.getBounds().getPosition() - cachedPath.getBounds().getPosition();
+        const juce::Point<int> whole (juce::roundToInt (move.x), juce::roundToInt (move.y));
+        auto moved = cachedPath;
+        moved.applyTransform (juce::AffineTransform::translation (whole.toFloat()));
+
+        if (moved == path)
+        {
+            cachedPath = moved;
+            glow = KeptGlow::make (glow.mask, glow.origin + whole, colour);
+        }
+    }
+
     if (radius != cachedRadius || path != cachedPath)
     {
-        mask = makeGlowMask (path, radius);
+        const auto mask = makeGlowMask (path, radius);
+        glow = KeptGlow::make (mask.image, mask.origin.toInt(), colour);
         cachedPath = path;
         cachedRadius = radius;
     }
+    else if (glow.colour != colour)
+    {
+        glow = KeptGlow::make (glow.mask, glow.origin, colour);
+    }
 
-    drawGlowMask (g, mask, colour);
+    glow.draw (g);
 }
 
 void drawPanel (juce::Graphics& g, juce::Rectangle<float> rect, float cornerRadius, bool isSection)
@@ -209,18 +229,24 @@ void drawLed (juce::Graphics& g, juce::Point<float> centre, float level, juce::C
     g.endTransparencyLayer();
 }
 
+ButtonLedGlows getButtonLedGlows (juce::Colour colour, float level)
+{
+    level = juce::jmin (level, 1.0f);
+    if (! (level > 0.01f))
+        return {};
+
+    return { true, colour.withAlpha (level * 0.5f), colour.withAlpha (level * 0.45f) };
+}
+
 void drawButtonLed (juce::Graphics& g, const juce::Component& button, juce::Colour colour, float level, float cornerRadius)
 {
-    if (level < 0.0f)
-        return;
-
-    level = juce::jmin (level, 1.0f);
-    if (level <= 0.01f)
+    const auto glows = getButtonLedGlows (colour, level);
+    if (! glows.lit)
         return;
 
     const auto path = roundedRectPath (button.getBounds().toFloat(), cornerRadius);
-    drawGlow (g, path, colour.withAlpha (level * 0.5f), 15);
-    drawGlow (g, path, colour.withAlpha (level * 0.45f), 6);
+    drawGlow (g, path, glows.wide, ButtonLedGlows::wideRadius);
+    drawGlow (g, path, glows.narrow, ButtonLedGlows::narrowRadius);
 }
 
 void drawShadowedText (juce::Graphics& g,

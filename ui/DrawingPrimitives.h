@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/BlurredMask.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The small routines the hardware look is built from. Each draws at once into g, in its current
@@ -30,8 +32,10 @@ GlowMask makeGlowMask (const juce::Path& path, int radius);
 // Paints a mask in colour (its alpha scales the whole halo): drawGlow's pixels.
 void drawGlowMask (juce::Graphics& g, const GlowMask& mask, juce::Colour colour);
 
-// drawGlow for a shape that is painted again and again: the blur is redone only when the path or
-// the radius changes, the colour is applied at every paint. Message thread.
+// drawGlow for a shape that is painted again and again: the blur is redone only when the path
+// (other than by a move of whole units) or the radius changes, the colouring only when the colour
+// or the place does; a paint copies the coloured glow.
+// Message thread.
 class GlowCache
 {
 public:
@@ -40,7 +44,7 @@ public:
 private:
     juce::Path cachedPath;
     int cachedRadius = -1;
-    GlowMask mask;
+    KeptGlow glow;
 };
 
 // The brushed-metal main panel (isSection false) or a section plate (true).
@@ -56,6 +60,17 @@ void drawLed (juce::Graphics& g, juce::Point<float> centre, float level, juce::C
 
 // The light a lit button throws around itself; drawn by the button's parent, in its coordinates.
 void drawButtonLed (juce::Graphics& g, const juce::Component& button, juce::Colour colour, float level, float cornerRadius);
+
+// The two glows of drawButtonLed around the button's outline at a light level (clamped to 1);
+// none at or below 0.01.
+struct ButtonLedGlows
+{
+    static constexpr int wideRadius = 15, narrowRadius = 6;
+    bool lit = false;
+    juce::Colour wide, narrow;
+};
+
+ButtonLedGlows getButtonLedGlows (juce::Colour colour, float level);
 
 // Text in g's current font with a dark drop shadow.
 void drawShadowedText (juce::Graphics& g,

@@ -25,15 +25,31 @@ namespace
     // typeface's box for missing glyphs.
     constexpr juce::juce_wchar surelyMissing = 0x10fffd;
 
+    // hasGlyphFor with the font's key made once by the caller (message thread only).
+    bool hasGlyphFor (const juce::String& key, const juce::Font& font, juce::juce_wchar c)
+    {
+        if (juce::CharacterFunctions::isWhitespace (c))
+            return true;
+
+        static std::map<std::pair<juce::String, juce::juce_wchar>, bool> known;
+        const auto entry = std::make_pair (key, c);
+        if (const auto found = known.find (entry); found != known.end())
+            return found->second;
+
+        const auto has = outlineOf (font, c) != outlineOf (font, surelyMissing);
+        known.emplace (entry, has);
+        return has;
+    }
+
     // The font for c: font itself, or the first installed typeface, at font's size and style, that
     // has c; remembered per typeface and character (message thread only).
-    juce::Font fontFor (const juce::Font& font, juce::juce_wchar c)
+    juce::Font fontFor (const juce::String& fontsKey, const juce::Font& font, juce::juce_wchar c)
     {
-        if (hasGlyphFor (font, c))
+        if (hasGlyphFor (fontsKey, font, c))
             return font;
 
         static std::map<std::pair<juce::String, juce::juce_wchar>, juce::String> fallbacks;
-        const auto key = std::make_pair (fontKey (font), c);
+        const auto key = std::make_pair (fontsKey, c);
         auto found = fallbacks.find (key);
         if (found == fallbacks.end())
         {
@@ -48,7 +64,7 @@ namespace
             juce::String name;
             for (const auto& candidate : candidates)
             {
-                if (hasGlyphFor (juce::Font (candidate, font.getHeight(), font.getStyleFlags()), c))
+                if (ui::hasGlyphFor (juce::Font (candidate, font.getHeight(), font.getStyleFlags()), c))
                 {
                     name = candidate;
                     break;
@@ -63,26 +79,17 @@ namespace
 
 bool hasGlyphFor (const juce::Font& font, juce::juce_wchar c)
 {
-    if (juce::CharacterFunctions::isWhitespace (c))
-        return true;
-
-    static std::map<std::pair<juce::String, juce::juce_wchar>, bool> known;
-    const auto key = std::make_pair (fontKey (font), c);
-    if (const auto found = known.find (key); found != known.end())
-        return found->second;
-
-    const auto has = outlineOf (font, c) != outlineOf (font, surelyMissing);
-    known.emplace (key, has);
-    return has;
+    return hasGlyphFor (fontKey (font), font, c);
 }
 
 void drawTextWithFallback (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
 {
     const auto font = g.getCurrentFont();
+    const auto key = fontKey (font);
 
     bool complete = true;
     for (auto p = text.getCharPointer(); ! p.isEmpty() && complete;)
-        complete = hasGlyphFor (font, p.getAndAdvance());
+        complete = hasGlyphFor (key, font, p.getAndAdvance());
 
     if (complete)
     {
@@ -107,7 +114,7 @@ void drawTextWithFallback (juce::Graphics& g, const juce::String& text, juce::Re
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        const auto charFont = juce::CharacterFunctions::isWhitespace (c) ? runFont : fontFor (font, c);
+        const auto charFont = juce::CharacterFunctions::isWhitespace (c) ? runFont : fontFor (key, font, c);
         if (! (charFont == runFont))
         {
             flush();

@@ -278,21 +278,20 @@ void drawKeyboardStrip (juce::Graphics& g,
 //==============================================================================
 namespace
 {
-    void drawLayerImage (juce::Graphics& g, const juce::Image& image, juce::Point<int> origin)
-    {
-        if (! image.isValid())
-            return;
-
-        g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
-        g.drawImageAt (image, origin.x, origin.y);
-    }
-
     // Keys whose pixels may lie in area.
     bool touches (const Key& key, juce::Rectangle<int> area)
     {
         return key.bounds.getSmallestIntegerContainer().intersects (area);
     }
 } // namespace
+
+struct KeyboardStripCache::Layout
+{
+    KeyLayout keys;
+};
+
+KeyboardStripCache::KeyboardStripCache() = default;
+KeyboardStripCache::~KeyboardStripCache() = default;
 
 const KeyboardStripCache::Glow& KeyboardStripCache::glowOf (int note, juce::Rectangle<float> keyBounds, juce::Colour colour)
 {
@@ -309,7 +308,7 @@ const KeyboardStripCache::Glow& KeyboardStripCache::glowOf (int note, juce::Rect
         const auto area = keyBounds.getSmallestIntegerContainer().expanded (2 * glowRadius + 1).getIntersection (layerArea);
         const auto mask = renderGlowLayer (area, [keyBounds] (juce::Graphics& lg)
                                            { lg.fillPath (makeKeyPath (keyBounds, 2.0f)); });
-        found = glows.emplace (id, Glow { makeColouredLayer (blurMask (mask, glowRadius), colour.withAlpha (0.85f)), area.getPosition() }).first;
+        found = glows.emplace (id, Glow::make (blurMask (mask, glowRadius), area.getPosition(), colour.withAlpha (0.85f))).first;
     }
 
     return found->second;
@@ -331,49 +330,46 @@ void KeyboardStripCache::draw (juce::Graphics& g, juce::Rectangle<float> rect, c
     }
 
     // Only a strip on whole pixels has an interior that its case covers with opaque pixels; the
-    // white keys must keep their pixel apart. The kept keys have one pixel per unit: on a scaled
-    // display they are drawn afresh.
-    const auto unscaled = juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
-    if (! unscaled || keys.getWidth() < 2.0f * (float) whiteKeyCount || keys.getHeight() <= 0.0f || area.toFloat() != keys || litCount > 1)
+    // white keys must keep their pixel apart.
+    if (keys.getWidth() < 2.0f * (float) whiteKeyCount || keys.getHeight() <= 0.0f || area.toFloat() != keys || litCount > 1)
     {
         drawKeyboardStrip (g, rect, litLevel, colour);
         return;
     }
 
-    const auto layout = layoutKeys (keys);
+    // The 88 keys are laid out once per strip rectangle.
+    if (layoutKept == nullptr || rect != cachedRect)
+    {
+        layoutKept = std::make_unique<Layout> (Layout { layoutKeys (keys) });
+    }
 
-    if (unlit.isNull() || rect != cachedRect)
+    const auto& layout = layoutKept->keys;
+    const auto grid = pixelGridOf (g);
+    if (! unlit.isFor (grid, area) || rect != cachedRect)
     {
         cachedRect = rect;
         interior = area;
         layerArea = layerBounds (keys);
         glows.clear();
 
-        const auto paintInterior = [this] (juce::Image& image, const std::function<void (juce::Graphics&)>& painter)
-        {
-            juce::Graphics ig (image);
-            ig.setOrigin (-interior.getPosition());
-            painter (ig);
-        };
-
-        whites = juce::Image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-        paintInterior (whites, [&] (juce::Graphics& ig)
-                       {
+        whites.create (grid, area, false);
+        whites.paintOver ([&] (juce::Graphics& ig)
+                          {
                            drawCase (ig, rect);
                            for (const auto& key : layout.white)
                                drawWhiteKey (ig, key.bounds, 0.0f, colour); });
 
         const auto mask = renderGlowLayer (layerArea, [&layout] (juce::Graphics& lg)
                                            { fillKeyShapes (lg, layout.black); });
-        shadow = { makeColouredLayer (blurMask (mask, shadowRadius), juce::Colours::black.withAlpha (0.7f)), layerArea.getPosition() + juce::Point<int> (0, 2) };
+        shadow = Glow::make (blurMask (mask, shadowRadius), layerArea.getPosition() + juce::Point<int> (0, 2), juce::Colours::black.withAlpha (0.7f));
 
-        shaded = whites.createCopy();
-        paintInterior (shaded, [this] (juce::Graphics& ig)
-                       { drawLayerImage (ig, shadow.image, shadow.origin); });
+        shaded = whites.copy();
+        shaded.paintOver ([this] (juce::Graphics& ig)
+                          { shadow.draw (ig); });
 
-        unlit = shaded.createCopy();
-        paintInterior (unlit, [&] (juce::Graphics& ig)
-                       {
+        unlit = shaded.copy();
+        unlit.paintOver ([&] (juce::Graphics& ig)
+                         {
                            for (const auto& key : layout.black)
                                drawBlackKey (ig, key.bounds, 0.0f, colour); });
     }
@@ -392,13 +388,13 @@ void KeyboardStripCache::draw (juce::Graphics& g, juce::Rectangle<float> rect, c
     g.excludeClipRegion (interior);
     drawCase (g, rect);
     if (glow != nullptr && ! litIsBlack)
-        drawLayerImage (g, glow->image, glow->origin);
-    drawLayerImage (g, shadow.image, shadow.origin);
+        glow->draw (g);
+    shadow.draw (g);
     if (glow != nullptr && litIsBlack)
-        drawLayerImage (g, glow->image, glow->origin);
+        glow->draw (g);
     g.restoreState();
 
-    drawLayerImage (g, unlit, interior.getPosition());
+    unlit.draw (g);
 
     if (litKey == nullptr)
         return;
@@ -411,26 +407,26 @@ void KeyboardStripCache::draw (juce::Graphics& g, juce::Rectangle<float> rect, c
 
     if (litIsBlack)
     {
-        drawLayerImage (g, shaded, interior.getPosition());
+        shaded.draw (g);
         for (const auto& key : layout.black)
             if (touches (key, reach))
                 drawBlackKey (g, key.bounds, key.note == litNote ? level : 0.0f, colour);
-        drawLayerImage (g, glow->image, glow->origin);
+        glow->draw (g);
         drawBlackKey (g, litKey->bounds, level, colour);
     }
     else
     {
         // White keys lie a pixel apart: the lit key's own pixels hold no other white key.
-        drawLayerImage (g, whites, interior.getPosition());
+        whites.draw (g);
         g.saveState();
         g.reduceClipRegion (litKey->bounds.getSmallestIntegerContainer());
         drawCase (g, rect);
         g.restoreState();
 
         drawWhiteKey (g, litKey->bounds, level, colour);
-        drawLayerImage (g, glow->image, glow->origin);
+        glow->draw (g);
         drawWhiteKey (g, litKey->bounds, level, colour);
-        drawLayerImage (g, shadow.image, shadow.origin);
+        shadow.draw (g);
         for (const auto& key : layout.black)
             if (touches (key, reach))
                 drawBlackKey (g, key.bounds, 0.0f, colour);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "ui/BlurredMask.h"
+#include "ui/PixelPicture.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 // The 88-key strip (MIDI notes 21 to 108) whose sounding keys light up with a glow, and the key
 // shapes and layers it is drawn from. Message thread; only KeyboardStripCache keeps anything
@@ -28,25 +32,28 @@ void drawBlackKey (juce::Graphics& g, juce::Rectangle<float> rect, float lit, ju
 // drawKeyboardStrip with the same pixels (within 1/255 a channel), for a strip with at most one
 // lit key: the unlit keys are kept as opaque images per strip rectangle, the black keys' shadow
 // and each key's glow as coloured layers, so that a paint copies them and redraws only the keys
-// a glow reaches. A rectangle not on whole pixels, or several lit keys, draw uncached. Message
-// thread only, like the painting that owns it.
+// a glow reaches. The unlit keys are kept at the display's pixel density. A rectangle not on
+// whole units, or several lit keys, draw uncached. Message thread only, like the painting that
+// owns it.
 class KeyboardStripCache
 {
 public:
+    KeyboardStripCache();
+    ~KeyboardStripCache();
+
     void draw (juce::Graphics& g, juce::Rectangle<float> rect, const std::function<float (int)>& litLevel, juce::Colour colour);
 
 private:
-    struct Glow
-    {
-        juce::Image image;
-        juce::Point<int> origin;
-    };
+    using Glow = KeptGlow;
 
     const Glow& glowOf (int note, juce::Rectangle<float> keyBounds, juce::Colour colour);
 
+    struct Layout;
+    std::unique_ptr<Layout> layoutKept; // for cachedRect
+
     juce::Rectangle<float> cachedRect;
     juce::Rectangle<int> interior, layerArea;
-    juce::Image whites, shaded, unlit; // the interior: case and white keys, then the shadow, then the black keys
+    PixelPicture whites, shaded, unlit; // the interior: case and white keys, then the shadow, then the black keys
     Glow shadow;
     std::map<std::pair<int, juce::uint32>, Glow> glows; // by note and colour
 };

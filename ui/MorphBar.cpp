@@ -179,7 +179,11 @@ void MorphBar::paint (juce::Graphics& g)
     g.saveState();
     g.reduceClipRegion (outline);
     const auto thumbPath = roundedRectPath (thumb, 2.0f);
-    thumbGlow.draw (g, thumbPath, morphColour.withAlpha (0.7f), 8);
+    // The glow at the nearest whole unit, so that a moving thumb moves its kept glow rather than
+    // blurring it again (less than half a unit off in an 8-unit blur).
+    auto glowPath = thumbPath;
+    glowPath.applyTransform (juce::AffineTransform::translation (std::round (tx) - tx, 0.0f));
+    thumbGlow.draw (g, glowPath, morphColour.withAlpha (0.7f), 8);
 
     auto thumbFill = linearGradient (morphColour.interpolatedWith (juce::Colours::white, 0.12f),
                                      { tx - 1.5f, 1.0f },

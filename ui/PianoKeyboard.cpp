@@ -8,6 +8,7 @@
 #include "ui/Gradients.h"
 #include "ui/KeyboardStrip.h"
 #include "ui/Palette.h"
+#include "ui/PixelPicture.h"
 
 namespace ui
 {
@@ -23,9 +24,7 @@ namespace
 // One glow or shadow, blurred and coloured, kept with the place where it is drawn.
 struct BlurredLayer
 {
-    juce::Image image;
-    juce::Point<int> origin;
-    juce::Colour colour;
+    KeptGlow glow;
     bool built = false;
 };
 
@@ -35,7 +34,7 @@ struct PianoKeyboard::Layers
     KeySet haloKeys = 0;
     BlurredLayer haloWide, haloNarrow, blackShadow;
     std::array<BlurredLayer, 12> glows;
-    juce::Image silent; // the keyboard with no key sounding, for silentKeys enabled
+    PixelPicture silent; // the keyboard with no key sounding, for silentKeys enabled
     KeySet silentKeys = 0;
 };
 
@@ -265,10 +264,7 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
     // and only the sounding key's reach is drawn again; the rim is drawn as it is.
     const auto interior = bounds.reduced (3);
 
-    // The kept picture has one pixel per unit: on a scaled display it is drawn afresh.
-    const auto unscaled = juce::approximatelyEqual (g.getInternalContext().getPhysicalPixelScaleFactor(), 1.0f);
-
-    if (! useCache || ! unscaled || interior.getWidth() < 3 || interior.getHeight() < 3)
+    if (! useCache || interior.getWidth() < 3 || interior.getHeight() < 3)
     {
         drawKeyboard (g, useCache, sounding, bounds, true);
         return;
@@ -278,47 +274,64 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
     for (int i = 0; i < 12; ++i)
         enabledKeys |= noteEnabled[(size_t) i] ? (1u << i) : 0u;
 
-    g.saveState();
-    g.excludeClipRegion (interior);
-    drawKeyboard (g, true, sounding, bounds, false);
-    g.restoreState();
-
-    auto& cache = *layers; // drawKeyboard has brought it to this size and root
-    if (cache.silent.isNull() || cache.silentKeys != enabledKeys)
+    auto& cache = currentLayers();
+    const auto grid = pixelGridOf (g);
+    if (! cache.silent.isFor (grid, bounds) || cache.silentKeys != enabledKeys)
     {
-        cache.silent = juce::Image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
-        juce::Graphics sg (cache.silent);
-        drawKeyboard (sg, true, {}, bounds, true);
+        cache.silent.create (grid, bounds, false);
+        cache.silent.paintOver ([&] (juce::Graphics& sg)
+                                { drawKeyboard (sg, true, {}, bounds, true); });
         cache.silentKeys = enabledKeys;
     }
 
     g.saveState();
     g.reduceClipRegion (interior);
-    g.setOpacity (1.0f);
-    g.drawImageAt (cache.silent, 0, 0);
+    cache.silent.draw (g);
     g.restoreState();
 
     if (sounding.lit && sounding.key >= 0 && sounding.key < 12)
     {
         const auto reach = keyShape (sounding.key).getBounds().getSmallestIntegerContainer().expanded (2 * glowRadius + 1).getIntersection (interior);
-        // The renderer blends the last column of a clip a shade differently: the reach is drawn
-        // one column wider, and the silent keyboard (the same there) put back over that column.
-        const auto redraw = reach.withRight (juce::jmin (reach.getRight() + 1, bounds.getRight()));
+        // The renderer blends the columns at the ends of a clip a shade differently: the reach is
+        // drawn a column wider either side, and the silent keyboard (the same there) put back.
+        const auto redraw = reach.expanded (1, 0).getIntersection (interior);
         g.saveState();
         g.reduceClipRegion (redraw);
         drawKeyboard (g, true, sounding, redraw, true);
         g.restoreState();
 
-        const auto extra = redraw.withLeft (reach.getRight()).getIntersection (interior);
-        if (! extra.isEmpty())
+        for (const auto& extra : { redraw.withRight (reach.getX()), redraw.withLeft (reach.getRight()) })
         {
+            const auto shown = extra.getIntersection (interior);
+            if (shown.isEmpty())
+                continue;
+
             g.saveState();
-            g.reduceClipRegion (extra);
-            g.setOpacity (1.0f);
-            g.drawImageAt (cache.silent, 0, 0);
+            g.reduceClipRegion (shown);
+            cache.silent.draw (g);
             g.restoreState();
         }
     }
+
+    // The rim around the interior as it is, the sounding key's glow included.
+    g.saveState();
+    g.excludeClipRegion (interior);
+    drawKeyboard (g, true, sounding, bounds, false);
+    g.restoreState();
+}
+
+PianoKeyboard::Layers& PianoKeyboard::currentLayers()
+{
+    auto& cache = *layers;
+    if (cache.width != getWidth() || cache.height != getHeight() || cache.root != getRoot())
+    {
+        cache = Layers();
+        cache.width = getWidth();
+        cache.height = getHeight();
+        cache.root = getRoot();
+    }
+
+    return cache;
 }
 
 void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sounding, juce::Rectangle<int> only, bool keysToo)
@@ -332,14 +345,7 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
     const auto misses = [only] (juce::Rectangle<float> r)
     { return ! r.getSmallestIntegerContainer().intersects (only); };
 
-    auto& cache = *layers;
-    if (useCache && (cache.width != width || cache.height != height || cache.root != root))
-    {
-        cache = Layers();
-        cache.width = width;
-        cache.height = height;
-        cache.root = root;
-    }
+    auto& cache = useCache ? currentLayers() : *layers;
 
     // The keys in the set filled white on a transparent image of the area.
     const auto renderMask = [this] (KeySet keys, juce::Rectangle<int> area)
@@ -368,7 +374,7 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
             return;
         }
 
-        if (! slot.built || slot.colour != colour)
+        if (! slot.built || slot.glow.colour != colour)
         {
             juce::Rectangle<float> reach;
             for (int i = 0; i < 12; ++i)
@@ -376,17 +382,11 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
                     reach = reach.getUnion (keyShape (i).getBounds());
 
             const auto area = reach.getSmallestIntegerContainer().expanded (2 * radius + 1).getIntersection (bounds);
-            slot.image = makeColouredLayer (blurMask (renderMask (keys, area), radius), colour);
-            slot.origin = area.getPosition();
-            slot.colour = colour;
+            slot.glow = KeptGlow::make (blurMask (renderMask (keys, area), radius), area.getPosition(), colour);
             slot.built = true;
         }
 
-        if (slot.image.isValid())
-        {
-            g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
-            g.drawImageAt (slot.image, slot.origin.x + offset.x, slot.origin.y + offset.y);
-        }
+        slot.glow.draw (g, offset);
     };
 
     drawInsetWell (g, bounds.toFloat(), 8.0f);

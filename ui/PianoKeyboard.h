@@ -56,6 +56,8 @@ private:
     };
 
     void paintKeyboard (juce::Graphics& g, bool useCache);
+    // The kept layers, emptied when the size or the root has changed since they were made.
+    Layers& currentLayers();
     // The keyboard in that state; keys that miss only are skipped, and with keysToo false only
     // the well, the halo, the glows and the shadow are drawn.
     void drawKeyboard (juce::Graphics& g, bool useCache, Sounding sounding, juce::Rectangle<int> only, bool keysToo);

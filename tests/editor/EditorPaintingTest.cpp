@@ -95,13 +95,16 @@ TEST (EditorPainting, DefaultStandaloneWindowMatchesItsReference)
                 difference.setPixelAt (x, y, juce::Colours::red);
             }
 
-    if (outside > 0)
+    // A few keyboard rim pixels round differently from one machine to another: the pictures are
+    // written only when the difference is more than that.
+    const auto allowed = image.getWidth() * image.getHeight() / 2000;
+    if (outside > allowed)
     {
         savePng (image, screenshotDir.getChildFile ("editor-reference-actual.png"));
         savePng (difference, screenshotDir.getChildFile ("editor-reference-difference.png"));
     }
 
-    EXPECT_LE (outside, image.getWidth() * image.getHeight() / 2000) << "pixels off the reference; see " << screenshotDir.getFullPathName();
+    EXPECT_LE (outside, allowed) << "pixels off the reference; see " << screenshotDir.getFullPathName();
 }
 
 TEST (EditorPainting, CachedDrawingMatchesTheDirectOne)
@@ -111,15 +114,19 @@ TEST (EditorPainting, CachedDrawingMatchesTheDirectOne)
     auto& e = *rig.editor;
     playFor (rig, 40);
 
+    // On a display at the scale of one unit a pixel, and of two, where the kept images follow.
     const auto compare = [&]
     {
-        e.setPaintCaching (true);
-        renderEditor (e); // builds the kept images
-        const auto cached = renderEditor (e);
-        e.setPaintCaching (false);
-        const auto direct = renderEditor (e);
-        e.setPaintCaching (true);
-        EXPECT_LE (maxChannelDifference (cached, direct), 1);
+        for (const auto displayScale : { 1.0f, 2.0f })
+        {
+            e.setPaintCaching (true);
+            renderEditor (e, displayScale); // builds the kept images
+            const auto cached = renderEditor (e, displayScale);
+            e.setPaintCaching (false);
+            const auto direct = renderEditor (e, displayScale);
+            e.setPaintCaching (true);
+            EXPECT_LE (maxChannelDifference (cached, direct), 1) << "scale " << displayScale;
+        }
     };
 
     compare();
@@ -135,6 +142,14 @@ TEST (EditorPainting, CachedDrawingMatchesTheDirectOne)
             b->timerCallback();
         e.autoSweepButton.timerCallback();
     }
+    rig.tick();
+    compare();
+
+    // Random rows: their passive knobs are kept per pick.
+    setPlainValue (*rig.processor, "intervalMode", 2.0f);
+    setPlainValue (*rig.processor, "lengthMode", 2.0f);
+    rig.processor->randomIntervalIndex = 1;
+    rig.processor->randomLengthIndex = 3;
     rig.tick();
     compare();
 }

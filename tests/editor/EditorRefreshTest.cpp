@@ -1,4 +1,5 @@
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/RepaintRecorder.h"
 #include "ui/Palette.h"
 
 using namespace editortest;
@@ -231,4 +232,41 @@ TEST (EditorRefresh, DimmingEasesOverTwelveFrames)
     rig.tick();
     EXPECT_FLOAT_EQ (e.sectionAlphaTarget[0], 1.0f);
     EXPECT_FLOAT_EQ (e.sectionAlphaTarget[1], 0.35f);
+}
+
+TEST (EditorRefresh, RandomReadoutRepaintsWhenThePickChangesAndNothingElseOfItsSection)
+{
+    EditorRig rig (vst3);
+    auto& e = *rig.editor;
+    auto& p = *rig.processor;
+    setPlainValue (p, "intervalMode", 2.0f);
+    setPlainValue (p, "lengthMode", 2.0f);
+    p.randomIntervalIndex = 1;
+    p.randomLengthIndex = 2;
+    rig.tick();
+
+    auto* recorder = new RepaintRecorder (e.mainView);
+    e.mainView.setCachedComponentImage (recorder);
+    recorder->take(); // installing it repaints the view
+    const auto marksIn = [&] (juce::Rectangle<int> area)
+    {
+        auto marked = recorder->take();
+        marked.clipTo (area);
+        return marked;
+    };
+
+    rig.tick();
+    EXPECT_TRUE (marksIn (e.timingArea).isEmpty()) << "the picks stayed";
+
+    // A new rate pick: its value and its knob, not the length row nor the captions.
+    p.randomIntervalIndex = 3;
+    rig.tick();
+    const auto marked = marksIn (e.timingArea);
+    const auto k = e.intervalSyncKnob.getBounds();
+    EXPECT_TRUE (marked.containsRectangle (k));
+    EXPECT_TRUE (marked.containsRectangle ({ k.getCentreX() - 60, k.getBottom() + 16, 120, 18 }));
+    EXPECT_FALSE (marked.intersectsRectangle (e.lengthSyncKnob.getBounds()));
+    EXPECT_LT (marked.getBounds().getHeight(), e.timingArea.getHeight() / 2);
+
+    e.mainView.setCachedComponentImage (nullptr);
 }

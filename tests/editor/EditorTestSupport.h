@@ -52,11 +52,12 @@ inline void clickButton (juce::Button& button)
     dispatchMessages();
 }
 
-// The window painted as the screen would show it.
-inline juce::Image renderEditor (juce::Component& editor)
+// The window painted as the screen would show it, on a display of that scale.
+inline juce::Image renderEditor (juce::Component& editor, float displayScale = 1.0f)
 {
-    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) editor.getWidth() * displayScale), juce::roundToInt ((float) editor.getHeight() * displayScale), true);
     juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (displayScale));
     editor.paintEntireComponent (g, true);
     return image;
 }

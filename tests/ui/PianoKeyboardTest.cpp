@@ -299,25 +299,39 @@ TEST (PianoKeyboard, CachedLayersDrawTheSamePixelsAsFreshOnes)
     };
 
     KeyboardFixture f;
-    for (const auto& s : states)
+    // On a display of the given scale (the kept pictures follow it), one unit in from the
+    // window's corner.
+    const auto render = [&f] (float displayScale, bool cached)
     {
-        f.keyboard.setSize (s.width, s.height);
-        f.setRoot (s.root);
-        f.setEnabledKeys (s.enabled);
-        stageNote (*f.processor, 60, juce::jmax (s.scale, 0), s.pitchClass, s.velocity);
-        if (s.scale < 0)
-            f.processor->soundingNote = -1;
-
-        const auto cached = uitest::snapshot (f.keyboard);
-        const auto again = uitest::snapshot (f.keyboard);
-        juce::Image fresh (juce::Image::ARGB, s.width, s.height, true);
-        {
-            juce::Graphics g (fresh);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (f.keyboard.getWidth() + 1) * displayScale), juce::roundToInt ((float) (f.keyboard.getHeight() + 1) * displayScale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (displayScale));
+        g.setOrigin (1, 1);
+        if (cached)
+            f.keyboard.paint (g);
+        else
             f.keyboard.paintWithoutCache (g);
-        }
+        return image;
+    };
 
-        EXPECT_LE (uitest::maxChannelDifference (cached, fresh), 1) << s.width << " x " << s.height << ", root " << s.root << ", key " << s.pitchClass;
-        EXPECT_TRUE (uitest::sameImage (cached, again));
+    for (const auto displayScale : { 1.0f, 2.0f, 1.0f })
+    {
+        for (const auto& s : states)
+        {
+            f.keyboard.setSize (s.width, s.height);
+            f.setRoot (s.root);
+            f.setEnabledKeys (s.enabled);
+            stageNote (*f.processor, 60, juce::jmax (s.scale, 0), s.pitchClass, s.velocity);
+            if (s.scale < 0)
+                f.processor->soundingNote = -1;
+
+            const auto cached = render (displayScale, true);
+            const auto again = render (displayScale, true);
+            const auto fresh = render (displayScale, false);
+
+            EXPECT_LE (uitest::maxChannelDifference (cached, fresh), 1) << "scale " << displayScale << ", " << s.width << " x " << s.height << ", root " << s.root << ", key " << s.pitchClass;
+            EXPECT_TRUE (uitest::sameImage (cached, again));
+        }
     }
 }
 
