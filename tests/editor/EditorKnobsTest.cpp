@@ -319,6 +319,9 @@ TEST (EditorKnobs, ValueLabelsShowInTheSizeAndWeightOfTheValuesBesideThem)
     setPlainValue (*rig.processor, "intervalFree", 0.5f);
     setPlainValue (*rig.processor, "lengthSync", 6.0f);
     rig.tick();
+    // The rate keys' light settles on "Free" before the picture, as a musician would see it.
+    for (int frame = 0; frame < 10; ++frame)
+        e.intervalModeSelector.animator.timerCallback();
     e.setPaintCaching (false);
 
     juce::Image canvas (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
