@@ -33,18 +33,32 @@ std::optional<double> OrvoAudioProcessorEditor::timeTextToValue (const juce::Str
     return ui::readTypedSeconds (text);
 }
 
+void OrvoAudioProcessorEditor::makeRotaryKnob (juce::Slider& knob, juce::Colour fill, const juce::Rectangle<int>& repaintArea)
+{
+    makeRotary (knob);
+    knob.setColour (juce::Slider::rotarySliderFillColourId, fill);
+    knob.onValueChange = [this, &repaintArea]
+    { mainView.repaint (repaintArea); };
+}
+
+void OrvoAudioProcessorEditor::attachSlider (juce::Slider& slider, const juce::String& parameterId)
+{
+    mainView.addAndMakeVisible (slider);
+    sliderAttachments.push_back (std::make_unique<ui::KnobAttachment> (processorRef.parameters, parameterId, slider));
+}
+
 void OrvoAudioProcessorEditor::setupRangeKnob (juce::Slider& knob, const juce::String& parameterId, juce::Colour accent)
 {
     makeRotary (knob);
     knob.setColour (juce::Slider::rotarySliderFillColourId, accent);
     knob.setVelocityBasedMode (false);
+    // Either scale's knob repaints both sections.
     knob.onValueChange = [this]
     {
         mainView.repaint (scaleSectionA);
         mainView.repaint (scaleSectionB);
     };
-    mainView.addAndMakeVisible (knob);
-    sliderAttachments.push_back (std::make_unique<ui::KnobAttachment> (processorRef.parameters, parameterId, knob));
+    attachSlider (knob, parameterId);
 }
 
 void OrvoAudioProcessorEditor::setupBarSlider (juce::Slider& slider, const juce::String& parameterId, juce::Colour colour)
@@ -54,8 +68,7 @@ void OrvoAudioProcessorEditor::setupBarSlider (juce::Slider& slider, const juce:
     slider.setColour (juce::Slider::backgroundColourId, ui::controlColour);
     slider.setColour (juce::Slider::textBoxTextColourId, ui::textColour);
     slider.setColour (juce::Slider::textBoxOutlineColourId, outlineColour);
-    mainView.addAndMakeVisible (slider);
-    sliderAttachments.push_back (std::make_unique<ui::KnobAttachment> (processorRef.parameters, parameterId, slider));
+    attachSlider (slider, parameterId);
 }
 
 void OrvoAudioProcessorEditor::setupRootSelector (juce::ComboBox& box, const juce::String& parameterId, const juce::StringArray& items)
@@ -117,23 +130,15 @@ void OrvoAudioProcessorEditor::setUpKnobs()
     setupBarSlider (intervalFreeKnob, "intervalFree", ui::textColour.withAlpha (0.6f));
     setupBarSlider (lengthFreeKnob, "lengthFree", ui::textColour.withAlpha (0.6f));
 
+    // The bar colours stay, unseen on a rotary knob.
     for (auto* knob : { &intervalFreeKnob, &lengthFreeKnob })
-    {
-        makeRotary (*knob);
-        knob->setColour (juce::Slider::rotarySliderFillColourId, timingFill);
-        knob->onValueChange = [this]
-        { mainView.repaint (timingArea); };
-    }
+        makeRotaryKnob (*knob, timingFill, timingArea);
 
     const std::pair<juce::Slider*, const char*> sweepKnobs[] = { { &sweepBarsKnob, "morphDurBars" }, { &sweepTimeKnob, "morphDurFree" } };
     for (const auto& [knob, id] : sweepKnobs)
     {
-        makeRotary (*knob);
-        knob->setColour (juce::Slider::rotarySliderFillColourId, ui::morphColour);
-        knob->onValueChange = [this]
-        { mainView.repaint (morphArea); };
-        mainView.addAndMakeVisible (knob);
-        sliderAttachments.push_back (std::make_unique<ui::KnobAttachment> (processorRef.parameters, id, *knob));
+        makeRotaryKnob (*knob, ui::morphColour, morphArea);
+        attachSlider (*knob, id);
     }
 
     sweepBarsKnob.textFromValueFunction = [] (double value)
@@ -177,12 +182,8 @@ void OrvoAudioProcessorEditor::setUpKnobs()
     const std::pair<juce::Slider*, const char*> syncKnobs[] = { { &intervalSyncKnob, "intervalSync" }, { &lengthSyncKnob, "lengthSync" } };
     for (const auto& [knob, id] : syncKnobs)
     {
-        makeRotary (*knob);
-        knob->setColour (juce::Slider::rotarySliderFillColourId, timingFill);
-        knob->onValueChange = [this]
-        { mainView.repaint (timingArea); };
-        mainView.addAndMakeVisible (knob);
-        sliderAttachments.push_back (std::make_unique<ui::KnobAttachment> (processorRef.parameters, id, *knob));
+        makeRotaryKnob (*knob, timingFill, timingArea);
+        attachSlider (*knob, id);
         knob->textFromValueFunction = [] (double value)
         { return syncDivisionLabels()[clampedIndex (value, syncDivisionLabels().size())]; };
         knob->updateText();

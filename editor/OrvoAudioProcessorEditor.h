@@ -68,6 +68,10 @@ public:
     void setupRangeKnob (juce::Slider& knob, const juce::String& parameterId, juce::Colour accent);
     void setupBarSlider (juce::Slider& slider, const juce::String& parameterId, juce::Colour colour);
     void setupRootSelector (juce::ComboBox& box, const juce::String& parameterId, const juce::StringArray& items);
+    // A rotary knob in the fill colour that repaints the area it sits in when it moves.
+    void makeRotaryKnob (juce::Slider& knob, juce::Colour fill, const juce::Rectangle<int>& repaintArea);
+    // Shown on the main view, attached to the parameter.
+    void attachSlider (juce::Slider& slider, const juce::String& parameterId);
     // textToValue gives the plain value of typed text, or nothing to keep the value; when empty,
     // the first number of the text is the value.
     juce::Label* addValueLabel (juce::Slider& slider, const juce::String& parameterId, std::function<std::optional<double> (const juce::String&)> textToValue);
