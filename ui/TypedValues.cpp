@@ -4,6 +4,7 @@
 #include "ui/Palette.h"
 
 #include <cmath>
+#include <string>
 
 namespace ui
 {
@@ -11,55 +12,74 @@ namespace
 {
     bool isDigit (juce::juce_wchar c) { return c >= '0' && c <= '9'; }
     bool isDecimalSeparator (juce::juce_wchar c) { return c == '.' || c == ','; }
-
-    // Appends the digits from i on to token; returns the index after them.
-    int takeDigits (const juce::String& text, int i, juce::String& token)
-    {
-        while (i < text.length() && isDigit (text[i]))
-            token << juce::String::charToString (text[i++]);
-        return i;
-    }
 } // namespace
 
 std::optional<TypedNumber> findTypedNumber (const juce::String& text)
 {
-    const auto length = text.length();
+    // Indexed as UTF-32: a juce::String counts its way to a character, and pasted text may be long.
+    const auto chars = text.toUTF32();
+    const auto length = (int) chars.length();
+    const auto at = [&] (int i)
+    { return i < length ? chars[i] : 0; };
+    const auto skipDigits = [&] (int i)
+    {
+        while (isDigit (at (i)))
+            ++i;
+        return i;
+    };
+    // The digits are ASCII, so they are copied as they stand.
+    const auto digitsFrom = [&] (int begin, int end)
+    {
+        std::string digits;
+        for (auto i = begin; i < end; ++i)
+            digits += (char) chars[i];
+        return digits;
+    };
+
     auto start = 0;
 
-    while (start < length && ! (isDigit (text[start]) || (isDecimalSeparator (text[start]) && start + 1 < length && isDigit (text[start + 1]))))
+    while (start < length && ! (isDigit (at (start)) || (isDecimalSeparator (at (start)) && isDigit (at (start + 1)))))
         ++start;
 
     if (start == length)
         return std::nullopt;
 
     // The framework's reader below is locale-independent; it gets plain ASCII with a point.
-    juce::String token;
-    if (start > 0 && (text[start - 1] == '-' || text[start - 1] == '+'))
-        token << juce::String::charToString (text[start - 1]);
+    std::string token;
+    if (start > 0 && (at (start - 1) == '-' || at (start - 1) == '+'))
+        token += (char) at (start - 1);
 
-    auto i = takeDigits (text, start, token);
-    if (i < length && isDecimalSeparator (text[i]))
+    auto i = skipDigits (start);
+    token += digitsFrom (start, i);
+
+    if (isDecimalSeparator (at (i)))
     {
-        token << ".";
-        i = takeDigits (text, i + 1, token);
+        const auto fractionEnd = skipDigits (i + 1);
+        token += "." + digitsFrom (i + 1, fractionEnd);
+        i = fractionEnd;
     }
 
     // An exponent only when digits follow: "2e" and "5 e" are a number and a letter.
-    if (i < length && (text[i] == 'e' || text[i] == 'E'))
+    if (at (i) == 'e' || at (i) == 'E')
     {
         auto j = i + 1;
-        juce::String exponent ("e");
-        if (j < length && (text[j] == '-' || text[j] == '+'))
-            exponent << juce::String::charToString (text[j++]);
+        const auto negative = at (j) == '-';
+        if (at (j) == '-' || at (j) == '+')
+            ++j;
 
-        if (j < length && isDigit (text[j]))
+        if (isDigit (at (j)))
         {
-            i = takeDigits (text, j, exponent);
-            token << exponent;
+            const auto end = skipDigits (j);
+            auto digits = digitsFrom (j, end);
+            digits.erase (0, juce::jmin (digits.find_first_not_of ('0'), digits.size() - 1));
+            // The framework's reader overflows an int on a long exponent; any of more than four
+            // digits is past every double either way.
+            token += (negative ? "e-" : "e") + (digits.size() > 4 ? std::string ("9999") : digits);
+            i = end;
         }
     }
 
-    auto p = token.getCharPointer();
+    auto p = juce::CharPointer_ASCII (token.c_str());
     const auto value = juce::CharacterFunctions::readDoubleValue (p);
     if (std::isnan (value))
         return std::nullopt;

@@ -67,6 +67,10 @@ TEST (EditorKnobs, TypedTextSetsTheValueOrLeavesIt)
         std::optional<float> after; // nothing: unchanged
     };
 
+    // Pasted text of any length is read in one pass.
+    const auto pastedDigits = std::string (200000, '9');
+    const auto pastedExponent = "1e" + std::string (200000, '9');
+
     const Case cases[] = {
         // Times, in seconds: the note rate and length run 0.01 to 60 s, the sweep 1 to 36000 s.
         { "intervalFree", 0.5f, "250 ms", 0.25f },
@@ -111,6 +115,8 @@ TEST (EditorKnobs, TypedTextSetsTheValueOrLeavesIt)
         { "transpose", 3.0f, "-99999999999999999999", -24.0f },
         { "transpose", 3.0f, "abc", {} },
         { "transpose", 3.0f, "", {} },
+        { "transpose", 3.0f, pastedDigits.c_str(), 24.0f },
+        { "aVelMin", 50.0f, pastedExponent.c_str(), 127.0f },
     };
 
     EditorRig rig (standalone);
