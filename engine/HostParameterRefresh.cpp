@@ -4,9 +4,6 @@
 
 namespace
 {
-// Set while this thread tells the host values, which are no edits coming back.
-thread_local bool telling = false;
-
 constexpr juce::uint32 guardMinimumMs = 2000;
 constexpr juce::uint32 guardMaximumMs = 60000;
 constexpr juce::uint32 guardMinimumBlocks = 8;
@@ -117,7 +114,10 @@ bool HostParameterRefresh::Shared::guardOpen() const noexcept
 
 void HostParameterRefresh::Shared::audioProcessorParameterChanged (juce::AudioProcessor* changed, int index, float newValue)
 {
-    if (telling || ! guardArmed.load() || index < 0 || index >= (int) slots.size())
+    // The values told come through here too: before a restore the guard is not armed, and after
+    // it only the restored values are told again. No thread-local flag: in a loaded module its
+    // first use on a host's thread can allocate.
+    if (! guardArmed.load() || index < 0 || index >= (int) slots.size())
         return;
 
     auto& slot = slots[(size_t) index];
@@ -144,7 +144,6 @@ void HostParameterRefresh::Shared::tell (juce::AudioProcessorParameter& paramete
     // On the message thread the VST3 wrapper passes the value on as an edit from the plug-in
     // (performEdit), which hosts take into their controls and hand back to the processor; on the
     // audio thread it reports it with the block's output, which hosts only show.
-    const juce::ScopedValueSetter<bool> scope (telling, true);
     parameter.sendValueChangedMessageToListeners (value);
 }
 
