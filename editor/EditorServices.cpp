@@ -8,7 +8,8 @@
 
 void OrvoAudioProcessorEditor::selectFactoryPreset (int index)
 {
-    applyFactoryPreset (processorRef.parameters, getFactoryPresets()[(size_t) index]);
+    processorRef.runOwnEdits ([this, index]
+                              { applyFactoryPreset (processorRef.parameters, getFactoryPresets()[(size_t) index]); });
     processorRef.sweepResyncRequested.exchange (true);
     processorRef.currentPresetIndex.exchange (index);
 
@@ -43,7 +44,8 @@ void OrvoAudioProcessorEditor::launchLoadPresetChooser()
 {
     presetChooser = createPresetChooser ("Load Orvo preset", getPresetFolder());
     presetChooser->launchAsync (loadPresetChooserFlags, [this] (const juce::FileChooser& chooser)
-                                { readPresetFile (processorRef.parameters, chooser.getResult()); });
+                                { processorRef.runOwnEdits ([this, &chooser]
+                                                            { readPresetFile (processorRef.parameters, chooser.getResult()); }); });
 }
 
 void OrvoAudioProcessorEditor::showMainMenu()

@@ -4,20 +4,34 @@
 
 namespace
 {
-constexpr juce::uint32 guardMinimumMs = 2000;
-constexpr juce::uint32 guardMaximumMs = 60000;
-constexpr juce::uint32 guardMinimumBlocks = 8;
 constexpr float noValue = -1.0f;
 
 bool sameValue (float a, float b) noexcept
 {
     return std::abs (a - b) <= 1.0e-6f;
 }
+
+// Marks the calling thread's writes as the plug-in's own for the scope's life.
+struct OwnEditScope
+{
+    explicit OwnEditScope (std::atomic<juce::Thread::ThreadID>& threadToSet) :
+        thread (threadToSet),
+        previous (threadToSet.exchange (juce::Thread::getCurrentThreadId()))
+    {
+    }
+
+    ~OwnEditScope() { thread.store (previous); }
+
+    std::atomic<juce::Thread::ThreadID>& thread;
+    juce::Thread::ThreadID previous;
+};
 } // namespace
 
-HostParameterRefresh::HostParameterRefresh (juce::AudioProcessor& processorToAnnounce) :
+HostParameterRefresh::HostParameterRefresh (juce::AudioProcessor& processorToAnnounce, Clock clock) :
     processor (processorToAnnounce),
-    shared (std::make_shared<Shared> (processorToAnnounce.getParameters().size()))
+    shared (std::make_shared<Shared> (processorToAnnounce.getParameters().size(),
+                                      clock ? std::move (clock) : Clock ([]
+                                                                         { return juce::Time::getMillisecondCounter(); })))
 {
     shared->processor = &processorToAnnounce;
     processorToAnnounce.addListener (shared.get());
@@ -38,58 +52,87 @@ void HostParameterRefresh::requestOnce()
                                      { refreshWhenRunning (state, 600); });
 }
 
-void HostParameterRefresh::blockProcessed() noexcept
+void HostParameterRefresh::blockStarted() noexcept
 {
-    shared->blocks.fetch_add (1, std::memory_order_relaxed);
+    shared->blockThread.store (juce::Thread::getCurrentThreadId());
+    shared->blocks.fetch_add (1);
 
     if (! shared->retellPending.exchange (false))
         return;
 
     // Outside the wrapper's own handling of the host's edits, so the host hears these: off the
-    // message thread the VST3 wrapper reports them with this block's output.
+    // message thread the VST3 wrapper reports them with this block's output, which hosts show
+    // and do not hand back as edits.
     const auto& parameters = processor.getParameters();
 
     for (int i = 0; i < parameters.size() && i < (int) shared->slots.size(); ++i)
         if (shared->slots[(size_t) i].retell.exchange (false))
-            shared->tell (*parameters[i], parameters[i]->getValue(), shared->slots[(size_t) i].retold);
+            parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
+}
+
+void HostParameterRefresh::blockFinished() noexcept
+{
+    shared->blockThread.store (nullptr);
 }
 
 void HostParameterRefresh::restoreStarting() noexcept
 {
     shared->restored.store (true);
-    // The restore's own values are no edits coming back.
     shared->guardArmed.store (false);
-}
 
-void HostParameterRefresh::restoreFinished()
-{
-    // Pairs with refreshWhenRunning: either the refresh sees the restore and tells nothing, or
-    // this sees the values it tells.
-    if (! shared->told.load())
-        return;
-
+    // What the restore leaves: the values of now, and whatever its own writes make of them.
     const auto& parameters = processor.getParameters();
-    auto anyGuarded = false;
 
     for (int i = 0; i < parameters.size() && i < (int) shared->slots.size(); ++i)
     {
         auto& slot = shared->slots[(size_t) i];
-        const auto value = parameters[i]->getValue();
-        const auto told = slot.told.load(), retold = slot.retold.load();
-        const auto stale = (told != noValue && ! sameValue (told, value))
-                           || (retold != noValue && ! sameValue (retold, value));
-
-        slot.restored.store (value);
-        slot.guarded.store (stale);
-        anyGuarded = anyGuarded || stale;
+        slot.restored.store (parameters[i]->getValue());
+        slot.staleDuringRestore.store (false);
     }
 
-    if (! anyGuarded)
+    shared->restoreThread.store (juce::Thread::getCurrentThreadId());
+}
+
+void HostParameterRefresh::restoreFinished()
+{
+    shared->restoreThread.store (nullptr);
+
+    // Pairs with refreshWhenRunning: either the refresh sees the restore and tells nothing, or
+    // this sees that it told.
+    if (! shared->told.load() || shared->retired.load())
         return;
 
-    shared->guardStartMs.store (juce::Time::getMillisecondCounter());
-    shared->guardBlocks.store (shared->blocks.load());
+    // A restore long after the tell (a host preset, A/B compare, undo) is the musician's.
+    if (! shared->isOpen (shared->tell))
+    {
+        shared->retired.store (true);
+        return;
+    }
+
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < parameters.size() && i < (int) shared->slots.size(); ++i)
+    {
+        auto& slot = shared->slots[(size_t) i];
+        const auto told = slot.told.load();
+        const auto guarded = told != noValue && ! sameValue (told, slot.restored.load());
+        slot.guarded.store (guarded);
+
+        // An echo that landed while the restore ran was taken for part of it, or came after
+        // the restore's own write.
+        if (slot.staleDuringRestore.exchange (false) && guarded && sameValue (parameters[i]->getValue(), told))
+            shared->refuse (processor, i, slot);
+    }
+
+    shared->guard.startMs.store (shared->clock());
+    shared->guard.startBlocks.store (shared->blocks.load());
     shared->guardArmed.store (true);
+}
+
+void HostParameterRefresh::runOwnEdits (const std::function<void()>& edits)
+{
+    const OwnEditScope own (shared->ownEditThread);
+    edits();
 }
 
 void HostParameterRefresh::cancel()
@@ -102,49 +145,88 @@ void HostParameterRefresh::cancel()
     shared->processor = nullptr;
 }
 
-bool HostParameterRefresh::Shared::guardOpen() const noexcept
+bool HostParameterRefresh::Shared::isOpen (const Moments& moments) const noexcept
 {
-    const auto elapsed = juce::Time::getMillisecondCounter() - guardStartMs.load();
+    const auto elapsed = clock() - moments.startMs.load();
 
-    if (elapsed >= guardMaximumMs)
+    if (elapsed >= maximumMs)
         return false;
 
-    return elapsed < guardMinimumMs || blocks.load() - guardBlocks.load() < guardMinimumBlocks;
+    return elapsed < minimumMs || blocks.load() - moments.startBlocks.load() < minimumBlocks;
+}
+
+bool HostParameterRefresh::Shared::isOwnWrite() const noexcept
+{
+    const auto thread = juce::Thread::getCurrentThreadId();
+    return thread == blockThread.load() || thread == ownEditThread.load();
+}
+
+void HostParameterRefresh::Shared::refuse (juce::AudioProcessor& changed, int index, Slot& slot)
+{
+    // The restored value comes back through here and equals no told value that is guarded.
+    changed.getParameters()[index]->setValueNotifyingHost (slot.restored.load());
+    slot.retell.store (true);
+    retellPending.store (true);
 }
 
 void HostParameterRefresh::Shared::audioProcessorParameterChanged (juce::AudioProcessor* changed, int index, float newValue)
 {
-    // The values told come through here too: before a restore the guard is not armed, and after
-    // it only the restored values are told again. No thread-local flag: in a loaded module its
-    // first use on a host's thread can allocate.
-    if (! guardArmed.load() || index < 0 || index >= (int) slots.size())
+    // No thread-local flag tells the writer: in a loaded module the first use of one on a host's
+    // thread can allocate. The threads and gestures of the plug-in's own writes tell it instead.
+    if (! told.load() || retired.load() || index < 0 || index >= (int) slots.size())
         return;
 
     auto& slot = slots[(size_t) index];
-    const auto restoredValue = slot.restored.load();
 
-    if (! slot.guarded.load() || sameValue (newValue, restoredValue) || ! guardOpen())
+    if (restoreThread.load() == juce::Thread::getCurrentThreadId())
+    {
+        slot.restored.store (newValue);
+        return;
+    }
+
+    if (isOwnWrite() || slot.gestures.load() > 0)
         return;
 
-    // A host may hand the same edit back twice (to the processor and to the controller), so the
-    // guard stays while it is open; any other value is the host's own.
-    if (sameValue (newValue, slot.told.load()) || sameValue (newValue, slot.retold.load()))
+    const auto toldValue = slot.told.load();
+
+    if (toldValue == noValue || ! sameValue (newValue, toldValue))
+        return;
+
+    if (restoreThread.load() != nullptr)
     {
-        changed->getParameters()[index]->setValueNotifyingHost (restoredValue);
-        slot.retell.store (true);
-        retellPending.store (true);
+        slot.staleDuringRestore.store (true);
+        return;
     }
+
+    if (! guardArmed.load() || ! slot.guarded.load() || ! isOpen (guard))
+    {
+        if (! isOpen (tell))
+            retired.store (true);
+
+        return;
+    }
+
+    // A host may hand the same edit back twice (to the processor and to the controller), so the
+    // guard holds for its moments rather than for one echo.
+    refuse (*changed, index, slot);
 }
 
-void HostParameterRefresh::Shared::tell (juce::AudioProcessorParameter& parameter, float value, std::atomic<float>& record)
+void HostParameterRefresh::Shared::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
-    // Recorded before it goes out, so that a restore from now on guards against it.
-    record.store (value);
+    if (index >= 0 && index < (int) slots.size())
+        slots[(size_t) index].gestures.fetch_add (1);
+}
 
-    // On the message thread the VST3 wrapper passes the value on as an edit from the plug-in
-    // (performEdit), which hosts take into their controls and hand back to the processor; on the
-    // audio thread it reports it with the block's output, which hosts only show.
-    parameter.sendValueChangedMessageToListeners (value);
+void HostParameterRefresh::Shared::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    if (index < 0 || index >= (int) slots.size())
+        return;
+
+    // An end without its begin must not hide the next gesture.
+    auto& gestures = slots[(size_t) index].gestures;
+
+    if (gestures.load() > 0)
+        gestures.fetch_sub (1);
 }
 
 void HostParameterRefresh::refreshWhenRunning (std::shared_ptr<Shared> state, int attemptsLeft)
@@ -162,17 +244,24 @@ void HostParameterRefresh::refreshWhenRunning (std::shared_ptr<Shared> state, in
             for (int i = 0; i < parameters.size() && i < (int) state->slots.size(); ++i)
                 state->slots[(size_t) i].told.store (parameters[i]->getValue());
 
+            state->tell.startMs.store (state->clock());
+            state->tell.startBlocks.store (state->blocks.load());
+
             // Pairs with restoreFinished: a restore that began meanwhile hears nothing.
             state->told.store (true);
 
             if (state->restored.load())
+            {
+                state->told.store (false);
                 return;
+            }
+
+            // On the message thread the VST3 wrapper passes each value on as an edit from the
+            // plug-in (performEdit), which hosts take into their controls.
+            const OwnEditScope own (state->ownEditThread);
 
             for (int i = 0; i < parameters.size() && i < (int) state->slots.size(); ++i)
-            {
-                auto& slot = state->slots[(size_t) i];
-                state->tell (*parameters[i], slot.told.load(), slot.told);
-            }
+                parameters[i]->sendValueChangedMessageToListeners (state->slots[(size_t) i].told.load());
 
             return;
         }

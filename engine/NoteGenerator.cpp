@@ -148,6 +148,32 @@ void NoteGenerator::flushNotes (juce::MidiBuffer& midi)
     processor.soundingNote = -1;
 }
 
+void NoteGenerator::endForgottenNote (juce::MidiBuffer& midi)
+{
+    // The note that a re-preparation forgot still owes the receiver its end.
+    if (forgottenNote < 0)
+        return;
+
+    const auto channel = juce::jlimit (1, 16, forgottenChannel);
+    const juce::uint8 bytes[] = { (juce::uint8) (0x80 | (channel - 1)), (juce::uint8) forgottenNote, 0 };
+    midi.addEvent (bytes, 3, 0);
+    forgottenNote = -1;
+    processor.soundingNote = -1;
+}
+
+void NoteGenerator::stop (juce::MidiBuffer& midi)
+{
+    endForgottenNote (midi);
+
+    if (wasRunning)
+        flushNotes (midi);
+
+    wasRunning = false;
+    sweep.applyStoppedRules();
+    processor.playing = false;
+    processor.currentRest = -1;
+}
+
 void NoteGenerator::addHistoryEntry (int entry) noexcept
 {
     const auto count = processor.noteHistoryCount.load();
@@ -182,16 +208,7 @@ void NoteGenerator::generateNotes (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     handleIncomingControllers (midi);
     midi.clear();
-
-    // The note that a re-preparation forgot still owes the receiver its end.
-    if (forgottenNote >= 0)
-    {
-        const auto channel = juce::jlimit (1, 16, forgottenChannel);
-        const juce::uint8 bytes[] = { (juce::uint8) (0x80 | (channel - 1)), (juce::uint8) forgottenNote, 0 };
-        midi.addEvent (bytes, 3, 0);
-        forgottenNote = -1;
-        processor.soundingNote = -1;
-    }
+    endForgottenNote (midi);
 
     if (processor.panicRequested.exchange (false))
         flushNotes (midi);
@@ -217,13 +234,8 @@ void NoteGenerator::generateNotes (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (! running)
     {
-        if (wasRunning)
-            flushNotes (midi);
-
-        wasRunning = false;
         usingInternalClock = internal;
-        sweep.applyStoppedRules();
-        processor.currentRest = -1;
+        stop (midi);
         return;
     }
 

@@ -49,6 +49,10 @@ public:
     void snapshotScale (const ScaleParameters& params, ScaleSnapshot& out) const noexcept;
     void flushNotes (juce::MidiBuffer& midi);
 
+    // Ends every note the generator started, as the first block of a stopped transport does; the
+    // next running block starts the schedule afresh.
+    void stop (juce::MidiBuffer& midi);
+
     //==============================================================================
     double nextStepBeat = 0.0; // beat of the next step (a note or rest decision)
     double noteOffBeat = 0.0; // beat at which the held note ends
@@ -72,6 +76,7 @@ private:
     void followTempo (double bpm);
     void runStep (juce::MidiBuffer& midi, double bpm);
     bool applyFreeze (juce::MidiBuffer& midi);
+    void endForgottenNote (juce::MidiBuffer& midi);
     void addNoteOff (juce::MidiBuffer& midi, int sampleOffset);
     void addNoteOn (juce::MidiBuffer& midi, int note, int velocity, int sampleOffset);
     void addHistoryEntry (int entry) noexcept;

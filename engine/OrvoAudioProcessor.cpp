@@ -128,6 +128,8 @@ void OrvoAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     generator.prepare();
     synth.prepare (sampleRate);
+    // Room for a bypassed block's note ends and the incoming MIDI that follows them.
+    bypassEvents.ensureSize (bypassEventBytes);
 
     // A host prepares the plug-in only after it has connected to it and built its controls from
     // the declared defaults; the preset applied by the constructor reaches them once it runs.
@@ -142,10 +144,51 @@ void OrvoAudioProcessor::releaseResources()
 void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    hostParameterRefresh.blockProcessed();
+    hostParameterRefresh.blockStarted();
 
+    // Leaving bypass goes on as after a transport stop: the generator's next running block starts
+    // its schedule afresh.
+    bypassed = false;
     generator.generateNotes (buffer, midi);
+    playOnOutputs (buffer, midi);
 
+    hostParameterRefresh.blockFinished();
+}
+
+void OrvoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    hostParameterRefresh.blockStarted();
+
+    // Entering bypass ends every note the plug-in started, on every output, as a transport stop
+    // does; while bypassed it starts none.
+    bypassEvents.clear();
+
+    if (! bypassed)
+    {
+        bypassed = true;
+        generator.stop (bypassEvents);
+    }
+
+    // The instrument keeps running down its releases and echoes unheard, so that leaving bypass
+    // sounds as after a stop; a bypassed instrument without inputs is silent.
+    buffer.clear();
+    playOnOutputs (buffer, bypassEvents);
+    buffer.clear();
+    outputPeak.exchange (0.0f);
+
+    // The incoming MIDI passes on, after the note ends, so that none of them ends an incoming note.
+    if (! bypassEvents.isEmpty())
+    {
+        bypassEvents.addEvents (midi, 0, -1, 0);
+        midi.swapWith (bypassEvents);
+    }
+
+    hostParameterRefresh.blockFinished();
+}
+
+void OrvoAudioProcessor::playOnOutputs (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi)
+{
     const auto instrumentActive = internalOutputActive.load();
     const auto switchedOn = instrumentActive && ! instrumentWasActive;
     instrumentWasActive = instrumentActive;
@@ -231,6 +274,11 @@ void OrvoAudioProcessor::applyPose (const juce::String& identifier)
     }
 
     sweepResyncRequested = true;
+}
+
+void OrvoAudioProcessor::runOwnEdits (const std::function<void()>& edits)
+{
+    hostParameterRefresh.runOwnEdits (edits);
 }
 
 void OrvoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)

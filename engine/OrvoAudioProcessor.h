@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 // Raw value pointers of one scale's 23 parameters. Bound once by the constructor; the audio
 // thread dereferences them without checks.
@@ -36,6 +37,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // Called by a plug-in wrapper while its host bypasses the plug-in.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -65,6 +69,11 @@ public:
     void setOutput (const juce::String& key);
     // Message thread. The sound key while the instrument is on, else the open device's identifier.
     juce::String getOutputKey();
+
+    // Message thread: runs parameter writes the musician asked for in the window that go without a
+    // gesture (a factory preset, a preset file). A host never has them refused as an old value
+    // handed back.
+    void runOwnEdits (const std::function<void()>& edits);
 
     // Puts the processor into the demonstration set-up of that identifier and starts the standalone
     // transport; an empty identifier changes nothing.
@@ -165,8 +174,16 @@ public:
     NoteGenerator generator { *this };
 
 private:
+    // Audio thread: the instrument renders the block's events, or the MIDI output device takes them.
+    void playOnOutputs (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi);
+
     // Audio thread only: whether the last block rendered the instrument.
     bool instrumentWasActive = false;
+    // Audio thread only: whether the last block was bypassed, and that block's own events (sized
+    // by prepareToPlay).
+    bool bypassed = false;
+    juce::MidiBuffer bypassEvents;
+    static constexpr int bypassEventBytes = 4096;
 
     // An output key restored by a state load off the message thread waits here for the message
     // thread: posted by setStateInformation on a host thread, applied on the message thread,
