@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -117,6 +118,38 @@ std::vector<float> parametersRestoredFrom (const juce::MemoryBlock& state)
         values.push_back (fresh.instance->getParameters()[i]->getValue());
 
     return values;
+}
+
+// The state of a fresh instance after a host set some of its parameters (index, normalised value).
+juce::MemoryBlock stateWith (const std::vector<std::pair<int, float>>& values)
+{
+    HostedPlugin other;
+    juce::MemoryBlock state;
+
+    if (other.instance == nullptr)
+        return state;
+
+    for (const auto& [index, value] : values)
+        other.instance->getParameters()[index]->setValue (value);
+
+    StoppedTransport transport (*other.instance);
+    transport.block();
+    other.instance->getStateInformation (state);
+    return state;
+}
+
+int indexNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == name)
+            return parameter->getParameterIndex();
+
+    return -1;
+}
+
+void runHostLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
 void runOneBlock (juce::AudioPluginInstance& instance)
@@ -280,5 +313,121 @@ TEST (Vst3ParameterRefresh, ValuesToldBeforeARestoreNeverUndoIt)
 
         for (int i = 0; i < parameterCount; ++i)
             EXPECT_EQ (after[(size_t) i], expected[(size_t) i]) << host.parameter (i).getName (100);
+    }
+}
+
+// Host automation turns FREEZE off and a note key back after a restore that turned them on: only
+// within moments of a restore that came within moments of the tell is that taken for the echo of
+// the told values. The host's message loop runs throughout, as a host's does.
+TEST (Vst3ParameterRefresh, HostEditsOfTheToldValuesStandOnceTheMomentsArePast)
+{
+    struct Case
+    {
+        const char* name;
+        int blocksBeforeRestore;
+        int msBeforeRestore;
+        int msAfterRestore;
+        bool refused;
+    };
+
+    const Case cases[] {
+        { "restored at once, edited at once: the echo", 0, 0, 0, true },
+        { "restored at once, edited 5.2 s later with no blocks", 0, 0, 5200, false },
+        { "restored once the host caught up, edited at once", 8, 2100, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        HostedPlugin plugin;
+        ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+        const auto freeze = indexNamed (*plugin.instance, "Freeze");
+        const auto noteKey = indexNamed (*plugin.instance, "A: Note 3");
+        ASSERT_GE (freeze, 0);
+        ASSERT_GE (noteKey, 0);
+
+        const auto toldNote = plugin.instance->getParameters()[noteKey]->getValue();
+        const auto restored = stateWith ({ { freeze, 1.0f }, { noteKey, 1.0f - toldNote } });
+        ASSERT_GT (restored.getSize(), 0u);
+
+        DelayingHost host (*plugin.instance);
+        StoppedTransport transport (*plugin.instance);
+        transport.block();
+        ASSERT_TRUE (host.allHeard.wait (10000));
+        ASSERT_EQ (host.value[(size_t) freeze].load(), 0.0f);
+
+        for (int i = 0; i < c.blocksBeforeRestore; ++i)
+            transport.block();
+
+        runHostLoop (c.msBeforeRestore);
+        plugin.instance->setStateInformation (restored.getData(), (int) restored.getSize());
+        runHostLoop (c.msAfterRestore);
+
+        host.parameter (freeze).setValue (0.0f);
+        host.parameter (noteKey).setValue (toldNote);
+        runHostLoop (200);
+        transport.block();
+
+        juce::MemoryBlock saved;
+        plugin.instance->getStateInformation (saved);
+        const auto after = parametersRestoredFrom (saved);
+        ASSERT_EQ (after.size(), (size_t) parameterCount);
+        EXPECT_EQ (after[(size_t) freeze], c.refused ? 1.0f : 0.0f);
+        EXPECT_EQ (after[(size_t) noteKey], c.refused ? 1.0f - toldNote : toldNote);
+    }
+}
+
+// The host hands the told values back on its audio thread while the restore runs on its message
+// thread: whether they land before, during or after the restore, the restore stands.
+TEST (Vst3ParameterRefresh, ValuesToldRacingTheRestoreNeverUndoIt)
+{
+    const std::array<int, 3> changed { 5, 13, 60 };
+
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        SCOPED_TRACE (attempt);
+
+        HostedPlugin plugin;
+        ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+
+        juce::MemoryBlock restored;
+        plugin.instance->getStateInformation (restored);
+        const auto expected = parametersRestoredFrom (restored);
+        ASSERT_EQ (expected.size(), (size_t) parameterCount);
+
+        for (auto index : changed)
+            plugin.instance->getParameters()[index]->setValueNotifyingHost (expected[(size_t) index] > 0.5f ? 0.0f : 1.0f);
+
+        DelayingHost host (*plugin.instance);
+        StoppedTransport transport (*plugin.instance);
+        transport.block();
+        ASSERT_TRUE (host.allHeard.wait (10000));
+        host.keepEditsHeardSoFar();
+
+        std::atomic<bool> go { false };
+        std::thread audio ([&]
+                           {
+            while (! go.load())
+                std::this_thread::yield();
+
+            host.passOnKeptEdits();
+            transport.block(); });
+
+        go = true;
+        plugin.instance->setStateInformation (restored.getData(), (int) restored.getSize());
+        audio.join();
+
+        // What the host passed on to the controller arrives from its message loop.
+        runHostLoop (100);
+        transport.block();
+
+        juce::MemoryBlock saved;
+        plugin.instance->getStateInformation (saved);
+        const auto after = parametersRestoredFrom (saved);
+        ASSERT_EQ (after.size(), (size_t) parameterCount);
+
+        for (auto index : changed)
+            EXPECT_EQ (after[(size_t) index], expected[(size_t) index]) << host.parameter (index).getName (100);
     }
 }
