@@ -1,3 +1,5 @@
+#include "editor/MainLayout.h"
+#include "tests/host/HostedPlugin.h"
 #include "tests/support/FakePlayHead.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +8,10 @@
 
 #include <atomic>
 #include <thread>
+
+#ifdef ORVO_CLOSE_WINDOW
+#include <unistd.h>
+#endif
 
 // The plug-in's window as a host shows it: in a real window on an X display (run under Xvfb by
 // tests/host/with-display.sh; skipped where there is no display), opened, resized to its limits,
@@ -114,4 +120,88 @@ TEST (Vst3HostWindow, OpensResizesClosesAndReopensWhileAudioRuns)
     running = false;
     audio.join();
     instance->releaseResources();
+}
+
+// Right after the host restored a state with FREEZE on (and a key and the morph changed), within
+// the moments in which the values told at the first block could still come back from the host, the
+// musician clicks FREEZE off, or factory preset 0, in the plug-in's own window: the click stands.
+TEST (Vst3HostWindow, ClicksRightAfterARestoreStand)
+{
+#ifndef ORVO_CLOSE_WINDOW
+    GTEST_SKIP() << "no X test helper";
+#else
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    const auto layout = editor::computeMainLayout (920, 758, false, 10);
+
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> at;
+    };
+
+    const Case cases[] {
+        { "FREEZE", layout.freezeButton.getCentre() },
+        { "factory preset 0", layout.presetButtons[0].getCentre() },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        HostedPlugin plugin;
+        ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+        auto& instance = *plugin.instance;
+        const auto freeze = indexNamed (instance, "Freeze");
+        const auto key = indexNamed (instance, "A: Note 3");
+        const auto morph = indexNamed (instance, "Morph Position");
+        ASSERT_TRUE (freeze >= 0 && key >= 0 && morph >= 0);
+
+        // A new instance's values: factory preset 0.
+        juce::MemoryBlock fresh;
+        instance.getStateInformation (fresh);
+        const auto presetZero = parametersRestoredFrom (fresh);
+        const auto restored = stateWith ({ { freeze, 1.0f }, { key, 1.0f - presetZero[(size_t) key] }, { morph, 0.5f } });
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        auto window = std::make_unique<HostWindow> (editor.get());
+        runMessages (300);
+        ASSERT_EQ (editor->getWidth(), 920);
+
+        // The first block; the host hears the values of the new instance (factory preset 0).
+        StoppedTransport transport (instance);
+        transport.block();
+        runMessages (500);
+
+        instance.setStateInformation (restored.getData(), (int) restored.getSize());
+        runMessages (100);
+        ASSERT_EQ (instance.getParameters()[freeze]->getValue(), 1.0f);
+
+        juce::ChildProcess click;
+        ASSERT_TRUE (click.start (juce::StringArray { ORVO_CLOSE_WINDOW, "click", juce::String ((int) getpid()), juce::String (c.at.x), juce::String (c.at.y) }));
+        ASSERT_TRUE (click.waitForProcessToFinish (10000));
+        ASSERT_EQ (click.getExitCode(), 0u);
+        runMessages (500);
+        transport.block();
+
+        juce::MemoryBlock saved;
+        instance.getStateInformation (saved);
+        const auto after = parametersRestoredFrom (saved);
+        ASSERT_EQ (after.size(), presetZero.size());
+        EXPECT_EQ (after[(size_t) freeze], 0.0f);
+
+        if (c.at == layout.presetButtons[0].getCentre())
+        {
+            for (size_t i = 0; i < after.size(); ++i)
+                EXPECT_EQ (after[i], presetZero[i]) << instance.getParameters()[(int) i]->getName (100);
+        }
+
+        runMessages (300);
+        editor.reset();
+        window.reset();
+        runMessages (100);
+    }
+#endif
 }

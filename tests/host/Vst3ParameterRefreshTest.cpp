@@ -11,7 +11,7 @@
 
 namespace
 {
-constexpr int parameterCount = 64;
+constexpr int parameterCount = pluginParameterCount;
 
 // Counts the edits that the plug-in sends its host, per parameter, with the last value heard. The
 // plug-in sends them from its own message thread.
@@ -74,78 +74,6 @@ struct DelayingHost : EditsHeard
     juce::AudioPluginInstance& instance;
     std::vector<float> kept;
 };
-
-// Blocks on a stopped transport, so that JUCE's plug-in side also takes edits through its controller.
-struct StoppedTransport
-{
-    explicit StoppedTransport (juce::AudioPluginInstance& hosted) :
-        instance (hosted)
-    {
-        playHead.isPlaying = false;
-        instance.setPlayHead (&playHead);
-        instance.prepareToPlay (48000.0, 512);
-    }
-
-    ~StoppedTransport()
-    {
-        instance.releaseResources();
-        instance.setPlayHead (nullptr);
-    }
-
-    void block()
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        instance.processBlock (buffer, midi);
-    }
-
-    juce::AudioPluginInstance& instance;
-    FakePlayHead playHead;
-};
-
-// Plain values of the plug-in's own parameters as a fresh instance restores them from a state.
-std::vector<float> parametersRestoredFrom (const juce::MemoryBlock& state)
-{
-    HostedPlugin fresh;
-    std::vector<float> values;
-
-    if (fresh.instance == nullptr)
-        return values;
-
-    fresh.instance->setStateInformation (state.getData(), (int) state.getSize());
-
-    for (int i = 0; i < parameterCount; ++i)
-        values.push_back (fresh.instance->getParameters()[i]->getValue());
-
-    return values;
-}
-
-// The state of a fresh instance after a host set some of its parameters (index, normalised value).
-juce::MemoryBlock stateWith (const std::vector<std::pair<int, float>>& values)
-{
-    HostedPlugin other;
-    juce::MemoryBlock state;
-
-    if (other.instance == nullptr)
-        return state;
-
-    for (const auto& [index, value] : values)
-        other.instance->getParameters()[index]->setValue (value);
-
-    StoppedTransport transport (*other.instance);
-    transport.block();
-    other.instance->getStateInformation (state);
-    return state;
-}
-
-int indexNamed (juce::AudioPluginInstance& instance, const juce::String& name)
-{
-    for (auto* parameter : instance.getParameters())
-        if (parameter->getName (100) == name)
-            return parameter->getParameterIndex();
-
-    return -1;
-}
 
 void runHostLoop (int milliseconds)
 {
