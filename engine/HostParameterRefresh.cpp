@@ -62,7 +62,7 @@ void HostParameterRefresh::blockStarted() noexcept
 
     // Outside the wrapper's own handling of the host's edits, so the host hears these: off the
     // message thread the VST3 wrapper reports them with this block's output, which hosts show
-    // and do not hand back as edits.
+    // (and at most pass to the controller) rather than take as edits to hand back later.
     const auto& parameters = processor.getParameters();
 
     for (int i = 0; i < parameters.size() && i < (int) shared->slots.size(); ++i)
