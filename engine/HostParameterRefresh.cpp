@@ -80,17 +80,17 @@ void HostParameterRefresh::restoreStarting() noexcept
     shared->restored.store (true);
     shared->guardArmed.store (false);
 
+    for (auto& slot : shared->slots)
+        slot.staleDuringRestore.store (false);
+
+    // From here on an echo counts as landing during the restore.
+    shared->restoreThread.store (juce::Thread::getCurrentThreadId());
+
     // What the restore leaves: the values of now, and whatever its own writes make of them.
     const auto& parameters = processor.getParameters();
 
     for (int i = 0; i < parameters.size() && i < (int) shared->slots.size(); ++i)
-    {
-        auto& slot = shared->slots[(size_t) i];
-        slot.restored.store (parameters[i]->getValue());
-        slot.staleDuringRestore.store (false);
-    }
-
-    shared->restoreThread.store (juce::Thread::getCurrentThreadId());
+        shared->slots[(size_t) i].restored.store (parameters[i]->getValue());
 }
 
 void HostParameterRefresh::restoreFinished()
