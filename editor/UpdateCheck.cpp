@@ -4,8 +4,11 @@
 #include "ui/MakerSite.h"
 
 #include <atomic>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -178,6 +181,70 @@ bool parsesWithinDepth (const juce::String& text, int maxDepth)
 
     return true;
 }
+
+bool isHostName (const juce::String& host)
+{
+    juce::StringArray labels;
+    labels.addTokens (host, ".", "");
+
+    if (host.isEmpty() || host.length() > 253)
+        return false;
+
+    for (const auto& label : labels)
+        if (label.isEmpty() || label.length() > 63 || label.startsWithChar ('-') || label.endsWithChar ('-')
+            || ! label.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"))
+            return false;
+
+    return true;
+}
+
+// An absolute https address with a host name and no user information, made of the characters
+// RFC 3986 allows less '$' and '\'' (which no download page needs): nothing a program it is handed
+// to could read as more than an address.
+bool isAcceptablePage (const juce::String& page)
+{
+    if (! page.startsWith ("https://"))
+        return false;
+
+    const auto rest = page.substring (8);
+    const auto authorityEnd = rest.indexOfAnyOf ("/?#");
+    const auto authority = authorityEnd < 0 ? rest : rest.substring (0, authorityEnd);
+    const auto colon = authority.indexOfChar (':');
+
+    if (colon >= 0)
+    {
+        const auto port = authority.substring (colon + 1);
+
+        if (port.isEmpty() || port.length() > 5 || ! port.containsOnly ("0123456789") || port.getIntValue() < 1 || port.getIntValue() > 65535)
+            return false;
+    }
+
+    if (! isHostName (colon < 0 ? authority : authority.substring (0, colon)))
+        return false;
+
+    static constexpr std::string_view allowed = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~!&()*+,;=:@/?";
+    const std::string tail (page.toRawUTF8() + 8 + (authorityEnd < 0 ? rest.getNumBytesAsUTF8() : authority.getNumBytesAsUTF8()));
+    bool inFragment = false;
+
+    for (size_t i = 0; i < tail.size(); ++i)
+    {
+        const auto c = tail[i];
+
+        if (c == '#' && ! inFragment)
+            inFragment = true;
+        else if (c == '%')
+        {
+            if (i + 2 >= tail.size() || ! std::isxdigit ((unsigned char) tail[i + 1]) || ! std::isxdigit ((unsigned char) tail[i + 2]))
+                return false;
+
+            i += 2;
+        }
+        else if (c == 0 || allowed.find (c) == std::string_view::npos)
+            return false;
+    }
+
+    return true;
+}
 } // namespace
 
 juce::String getUpdateFeedUrl()
@@ -218,7 +285,7 @@ UpdateInfo parseUpdateFeed (const juce::String& text, const juce::String& slug)
 
     info.page = entry.getProperty ("page", {}).toString();
 
-    if (! info.page.startsWith ("https://"))
+    if (! isAcceptablePage (info.page))
         info.page = getDownloadPageUrl (slug);
 
     return info;
@@ -294,13 +361,13 @@ void showUpdateResult (const UpdateCheckResult& result)
 void openUpdatePage (const juce::String& page, int result)
 {
     if (result == 1)
-        getDesktopServices().openInBrowser (juce::URL (page));
+        getDesktopServices().openInBrowser (page);
 }
 
 void openDownloadPage (const juce::String& slug, int result)
 {
     if (result == 1)
-        getDesktopServices().openInBrowser (juce::URL (getDownloadPageUrl (slug)));
+        getDesktopServices().openInBrowser (getDownloadPageUrl (slug));
 }
 
 void checkForUpdates (const juce::String& slug, const juce::String& name, const juce::String& currentVersion)

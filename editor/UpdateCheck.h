@@ -30,7 +30,8 @@ juce::String getDownloadPageUrl (const juce::String& slug);
 juce::String getTroubleshootingUrl (const juce::String& slug);
 
 // The slug's entry of the document. A missing, non-object or letter-first "version" fails; a
-// "page" that is not an "https://" address gives the slug's download page.
+// "page" that is not a plain "https://" address with a host name (no user information, no quotes,
+// spaces, '$' or other characters beyond RFC 3986's) gives the slug's download page.
 UpdateInfo parseUpdateFeed (const juce::String& text, const juce::String& slug);
 
 // The deepest nesting of brackets that parseUpdateFeed reads, and the stack of the thread that

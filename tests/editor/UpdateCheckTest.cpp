@@ -233,6 +233,59 @@ TEST_F (UpdateBoxes, EachDocumentGivesItsBoxAndItsAddress)
     }
 }
 
+TEST_F (UpdateBoxes, OnlyAPlainHttpsAddressIsOpenedAsThePage)
+{
+    struct Case
+    {
+        juce::String page;
+        bool opened; // else the download page takes its place
+    };
+
+    for (const auto& c : { Case { "https://get.example/v", true },
+                           Case { "https://orvo-audio.example:8443/download/0.5?a=1&b=(2)*+,;=:@/?#notes/x", true },
+                           Case { "https://a-b.example/%41~!._-", true },
+                           Case { "https://get.example", true },
+                           Case { "https://orvo-audio.example/download/$(id>/tmp/owned)", false },
+                           Case { "https://orvo-audio.example/`id`", false },
+                           Case { "https://orvo-audio.example/\";id;\"", false },
+                           Case { "https://orvo-audio.example/'x'", false },
+                           Case { "https://orvo-audio.example/a b", false },
+                           Case { "https://orvo-audio.example/a\\b", false },
+                           Case { "https://orvo-audio.example/a\nb", false },
+                           Case { "https://orvo-audio.example/a\x7f/", false },
+                           Case { "https://orvo-audio.example/a<b>", false },
+                           Case { "https://orvo-audio.example/%zz", false },
+                           Case { "https://orvo-audio.example/%4", false },
+                           Case { "https://orvo-audio.example/#a#b", false },
+                           Case { juce::String (juce::CharPointer_UTF8 ("https://orvo-audio.example/caf\xc3\xa9")), false },
+                           Case { "https://user:pass@orvo-audio.example/", false },
+                           Case { "https://@orvo-audio.example/", false },
+                           Case { "https://orvo-audio.example:0/", false },
+                           Case { "https://orvo-audio.example:65536/", false },
+                           Case { "https://orvo-audio.example:/", false },
+                           Case { "https://[::1]/", false },
+                           Case { "https://-orvo.example/", false },
+                           Case { "https://orvo..example/", false },
+                           Case { "https:///download", false },
+                           Case { "https://", false },
+                           Case { "HTTPS://get.example/v", false },
+                           Case { "http://get.example/v", false } })
+    {
+        FakeDesktop desktop;
+        useFakeFeed ("{\"scale-vantor\": {\"version\": \"9.0\", \"page\": " + juce::JSON::toString (c.page) + "}}");
+
+        checkForUpdates (productSlug, productName, productVersion);
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return ! desktop.boxes.empty(); }))
+            << c.page;
+        ASSERT_EQ (desktop.boxes.front().options.getTitle(), "Update Available") << c.page;
+        desktop.press (desktop.boxes.front(), 1);
+
+        const auto expected = c.opened ? c.page : getDownloadPageUrl ("scale-vantor");
+        EXPECT_EQ (desktop.opened, std::vector<juce::String> { expected }) << c.page;
+    }
+}
+
 TEST_F (UpdateThreads, TwoQuickChecksGiveTwoBoxes)
 {
     FakeDesktop desktop;
