@@ -1,5 +1,7 @@
 #include "editor/UpdateFeedRequest.h"
 
+#include <cstring>
+
 #if JUCE_LINUX || JUCE_BSD
 #include <curl/curl.h>
 #include <dlfcn.h>
@@ -330,12 +332,13 @@ juce::String WebUpdateFeedRequest::fetch (const juce::URL& address)
         if (! answer.completed || cancelled)
             return {};
 
-        if (answer.status / 100 == 2)
+        if (answer.status == 200)
         {
             const auto* data = static_cast<const char*> (request.body.getData());
             const auto size = request.body.getDataSize();
 
-            if (size > (size_t) maxUpdateDocumentBytes || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
+            // A NUL would end the text early and hide whatever follows it from the parser.
+            if (size > (size_t) maxUpdateDocumentBytes || std::memchr (data, 0, size) != nullptr || ! juce::CharPointer_UTF8::isValidString (data, (int) size))
                 return {};
 
             return juce::String::fromUTF8 (data, (int) size);

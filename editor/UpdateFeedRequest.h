@@ -44,7 +44,7 @@ using NameLookupStart = std::function<std::unique_ptr<NameLookup> (const juce::S
 std::unique_ptr<NameLookup> startSystemNameLookup (const juce::String& host);
 
 // The network, under the one deadline. Redirects are followed only to https addresses, at most
-// maxUpdateRedirects of them; a 2xx answer only.
+// maxUpdateRedirects of them; a 200 answer only, without NUL bytes.
 class WebUpdateFeedRequest : public UpdateFeedRequest
 {
 public:

@@ -8,6 +8,7 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 
 #if JUCE_LINUX
 #include <arpa/inet.h>
@@ -102,7 +103,7 @@ juce::String nestedDocument (int depth, const juce::String& version)
     {
         if (level % 2 == 0)
         {
-            open << "['[\\'{\"', \"]\\\"\\u005b\", ";
+            open << "[\"['{\\\"\", \"]\\\"\\u005b\", ";
             close = "]" + close;
         }
         else
@@ -184,7 +185,26 @@ TEST_F (UpdateBoxes, EachDocumentGivesItsBoxAndItsAddress)
         { "same version", entry ("\"0.4.2\""), "Check for Updates", upToDate, {}, {} },
         { "older version", entry ("\"0.4.1\""), "Check for Updates", upToDate, {}, {} },
         { "0.4.10", entry ("\"0.4.10\""), "Update Available", "Orvo Scale Vantor 0.4.10 is available (you have 0.4.2).", "Get It", "https://get.example/v" },
-        { "0.5 as a number, plain http page", entry ("0.5", "http://get.example/v"), "Update Available", "Orvo Scale Vantor 0.5 is available (you have 0.4.2).", "Get It", download },
+        { "plain http page", entry ("\"0.5\"", "http://get.example/v"), "Update Available", "Orvo Scale Vantor 0.5 is available (you have 0.4.2).", "Get It", download },
+        { "numbers past every integer elsewhere", "{\"a\": [1E-9999999999, 18446744073709551617, -92233720368547758080, 123456789012345678901234567890.5e3], \"scale-vantor\": {\"version\": \"0.5\"}}", "Update Available", "Orvo Scale Vantor 0.5 is available (you have 0.4.2).", "Get It", download },
+        // Beyond every double: refused as the parser's number overflow.
+        { "an exponent of ten digits", "{\"a\": 1e9999999999, \"scale-vantor\": {\"version\": \"0.5\"}}", "Check for Updates", failed, "Open", download },
+        { "a negative exponent of ten digits", "{\"a\": -1e9999999999, \"scale-vantor\": {\"version\": \"0.5\"}}", "Check for Updates", failed, "Open", download },
+        { "a sign before no digit", "{\"a\": -, \"scale-vantor\": {\"version\": \"0.5\"}}", "Check for Updates", failed, "Open", download },
+        { "an exponent without digits", "{\"a\": 1e, \"scale-vantor\": {\"version\": \"0.5\"}}", "Check for Updates", failed, "Open", download },
+        { "version as a number", entry ("0.5"), "Check for Updates", failed, "Open", download },
+        { "version as a 20-digit number", entry ("18446744073709551617"), "Check for Updates", failed, "Open", download },
+        { "version true", entry ("true"), "Check for Updates", failed, "Open", download },
+        { "version with a line break", entry ("\"9.0\\nInstall it from evil.example\""), "Check for Updates", failed, "Open", download },
+        { "version with a control character", entry ("\"9.0\\u0007\""), "Check for Updates", failed, "Open", download },
+        { "version of 33 characters", entry ("\"9." + juce::String::repeatedString ("0", 31) + "\""), "Check for Updates", failed, "Open", download },
+        { "version of 32 characters", entry ("\"9." + juce::String::repeatedString ("0", 30) + "\""), "Update Available", "Orvo Scale Vantor 9." + juce::String::repeatedString ("0", 30) + " is available (you have 0.4.2).", "Get It", "https://get.example/v" },
+        { "page with a NUL", entry ("\"0.5\"", "https://get.example/v\\u0000$(id)"), "Update Available", "Orvo Scale Vantor 0.5 is available (you have 0.4.2).", "Get It", download },
+        { "garbage after the document", entry ("\"0.5\"") + " <html>", "Check for Updates", failed, "Open", download },
+        { "a second document", entry ("\"0.5\"") + "{}", "Check for Updates", failed, "Open", download },
+        { "white space after the document", entry ("\"0.5\"") + " \r\n\t", "Update Available", "Orvo Scale Vantor 0.5 is available (you have 0.4.2).", "Get It", "https://get.example/v" },
+        { "single-quoted strings", "{'scale-vantor': {'version': '0.5'}}", "Check for Updates", failed, "Open", download },
+        { "the entry named twice counts as its last", "{\"scale-vantor\": {\"version\": \"9.0\"}, \"scale-vantor\": {\"version\": \"0.4.2\"}}", "Check for Updates", upToDate, {}, {} },
         { "version starting with a letter", entry ("\"v0.5\""), "Check for Updates", failed, "Open", download },
         { "other products only", "{\"other\": {\"version\": \"1.0\"}}", "Check for Updates", failed, "Open", download },
         { "entry not an object", "{\"scale-vantor\": \"0.5\"}", "Check for Updates", failed, "Open", download },
@@ -327,6 +347,7 @@ TEST_F (UpdateThreads, ShuttingDownCancelsChecksInFlightAndShowsNothingMore)
 }
 
 // Update documents from the pieces a parser can trip on: both bracket kinds, both quote kinds,
+// numbers past every integer and double,
 // escapes, long strings, many members.
 class DocumentMaker
 {
@@ -358,7 +379,7 @@ public:
             case 0:
                 return text ('"');
             case 1:
-                return text ('\'');
+                return random.nextBool() ? "1E-9999999999" : "-123456789012345678901234";
             case 2:
                 return "-12.5e1";
             case 3:
@@ -480,7 +501,7 @@ public:
 
     explicit LocalHttpServer (juce::String answerIn, Pace paceIn = Pace::answerAndClose) :
         juce::Thread ("Local HTTP server"),
-        answer (std::move (answerIn)),
+        answer (onTheWire (answerIn)),
         pace (paceIn)
     {
         // Requests from this test never go through a proxy.
@@ -512,9 +533,21 @@ public:
         return requestLine;
     }
 
+    // The symbol for NUL (U+2400) goes out as a NUL byte, which a juce::String cannot hold.
+    static std::string onTheWire (const juce::String& text)
+    {
+        auto bytes = text.toStdString();
+        const std::string symbol ("\xe2\x90\x80");
+
+        for (auto at = bytes.find (symbol); at != std::string::npos; at = bytes.find (symbol, at + 1))
+            bytes.replace (at, symbol.size(), 1, '\0');
+
+        return bytes;
+    }
+
     static juce::String ok (const juce::String& body)
     {
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + juce::String (body.getNumBytesAsUTF8()) + "\r\nConnection: close\r\n\r\n" + body;
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + juce::String (onTheWire (body).size()) + "\r\nConnection: close\r\n\r\n" + body;
     }
 
     static juce::String redirect (const juce::String& location)
@@ -563,24 +596,24 @@ private:
                     requestLine = request.toString().upToFirstOccurrenceOf ("\r\n", false, false);
             }
 
-            if (answer.isEmpty())
+            if (answer.empty())
                 return holdUntilStopped();
 
             if (pace == Pace::trickle)
             {
-                for (int i = 0; ! threadShouldExit() && client->write (answer.toRawUTF8() + i % (int) answer.getNumBytesAsUTF8(), 1) == 1; ++i)
+                for (int i = 0; ! threadShouldExit() && client->write (answer.data() + (size_t) i % answer.size(), 1) == 1; ++i)
                     wait (20);
                 return;
             }
 
-            client->write (answer.toRawUTF8(), (int) answer.getNumBytesAsUTF8());
+            client->write (answer.data(), (int) answer.size());
 
             if (pace == Pace::answerAndHold)
                 return holdUntilStopped();
         }
     }
 
-    const juce::String answer;
+    const std::string answer;
     const Pace pace;
     juce::StreamingSocket listener;
     juce::CriticalSection lock;
@@ -633,6 +666,7 @@ TEST_F (UpdateRequestOverHttp, TheRealRequestReadsTheDocumentAndTheBoxFollows)
 TEST_F (UpdateRequestOverHttp, FailuresGiveEmptyText)
 {
     const auto big = "{\"scale-vantor\": {\"version\": \"0.5\", \"pad\": \"" + juce::String::repeatedString ("x", maxUpdateDocumentBytes) + "\"}}";
+    const juce::String document ("{\"scale-vantor\": {\"version\": \"0.5\"}}");
 
     struct Case
     {
@@ -642,7 +676,10 @@ TEST_F (UpdateRequestOverHttp, FailuresGiveEmptyText)
 
     for (const auto& c : { Case { "not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}" },
                            Case { "larger than the limit", LocalHttpServer::ok (big) },
-                           Case { "server error", "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } })
+                           Case { "server error", "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" },
+                           Case { "partial content", LocalHttpServer::ok (document).replace ("200 OK", "206 Partial Content") },
+                           Case { "a 2xx other than 200", LocalHttpServer::ok (document).replace ("200 OK", "299 Fine") },
+                           Case { "a NUL after the document", LocalHttpServer::ok (document + juce::String::charToString (0x2400) + "{}") } })
     {
         LocalHttpServer server (c.answer);
         WebUpdateFeedRequest request;
