@@ -1,6 +1,7 @@
 #include "editor/UpdateFeedRequest.h"
 
 #include <cstring>
+#include <optional>
 
 #if JUCE_LINUX || JUCE_BSD
 #include <curl/curl.h>
@@ -20,6 +21,15 @@ int remainingMs (juce::uint32 deadline)
 {
     return (int) juce::jmax ((juce::int64) 0, (juce::int64) deadline - (juce::int64) now());
 }
+
+// One address of the chain as the transfer will read it.
+struct Target
+{
+    juce::String url; // as given to the transfer
+    juce::String host; // for the name lookup: no brackets around an IPv6 address
+    juce::String resolveHost; // as the transfer names the host
+    int port = 0;
+};
 
 // What one request of the chain brought back.
 struct Answer
@@ -116,6 +126,47 @@ void prepareCurl()
     juce::ignoreUnused (ready);
 }
 
+// The address as curl itself reads it, so that the name looked up here is the one curl connects
+// to. Nothing for an address curl refuses, or one with user information (a name, password or
+// login options before an '@'), which would otherwise be sent to the server.
+std::optional<Target> readAddress (const juce::String& address)
+{
+    prepareCurl();
+    const std::unique_ptr<CURLU, decltype (&curl_url_cleanup)> parsed (curl_url(), curl_url_cleanup);
+
+    if (parsed == nullptr || curl_url_set (parsed.get(), CURLUPART_URL, address.toRawUTF8(), 0) != CURLUE_OK)
+        return std::nullopt;
+
+    const auto part = [&parsed] (CURLUPart which, unsigned int flags = 0) -> std::optional<juce::String>
+    {
+        char* text = nullptr;
+
+        if (curl_url_get (parsed.get(), which, &text, flags) != CURLUE_OK)
+            return std::nullopt;
+
+        const auto result = juce::String::fromUTF8 (text);
+        curl_free (text);
+        return result;
+    };
+
+    if (part (CURLUPART_USER) || part (CURLUPART_PASSWORD) || part (CURLUPART_OPTIONS))
+        return std::nullopt;
+
+    const auto url = part (CURLUPART_URL);
+    const auto host = part (CURLUPART_HOST);
+    const auto port = part (CURLUPART_PORT, CURLU_DEFAULT_PORT);
+
+    if (! url || ! host || host->isEmpty() || ! port)
+        return std::nullopt;
+
+    Target target;
+    target.url = *url;
+    target.resolveHost = *host;
+    target.host = host->startsWithChar ('[') ? host->substring (1, host->length() - 1) : *host;
+    target.port = port->getIntValue();
+    return target;
+}
+
 size_t appendToBody (char* data, size_t size, size_t count, void* body)
 {
     auto& out = *static_cast<juce::MemoryOutputStream*> (body);
@@ -133,7 +184,7 @@ size_t appendToBody (char* data, size_t size, size_t count, void* body)
 class WebUpdateFeedRequest::Transfer
 {
 public:
-    Transfer (const juce::URL& address, const juce::StringArray& addresses)
+    Transfer (const Target& target, const juce::StringArray& addresses)
     {
         prepareCurl();
         multi = curl_multi_init();
@@ -142,12 +193,11 @@ public:
         if (multi == nullptr || easy == nullptr)
             return;
 
-        const auto port = address.getPort() > 0 ? address.getPort() : (address.getScheme() == "https" ? 443 : 80);
-        knownAddresses = curl_slist_append (nullptr, (address.getDomain() + ":" + juce::String (port) + ":" + addresses.joinIntoString (",")).toRawUTF8());
+        knownAddresses = curl_slist_append (nullptr, (target.resolveHost + ":" + juce::String (target.port) + ":" + addresses.joinIntoString (",")).toRawUTF8());
         const auto agent = juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
 
         ready = knownAddresses != nullptr
-                && curl_easy_setopt (easy, CURLOPT_URL, address.toString (true).toRawUTF8()) == CURLE_OK
+                && curl_easy_setopt (easy, CURLOPT_URL, target.url.toRawUTF8()) == CURLE_OK
                 && curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
                 && curl_easy_setopt (easy, CURLOPT_RESOLVE, knownAddresses) == CURLE_OK
                 && curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
@@ -236,11 +286,30 @@ struct NameAsItIs final : NameLookup
 };
 } // namespace
 
+// The authority ends at the first of "/?#" (or a backslash, which some readers take for '/');
+// any '@' in it marks user information.
+std::optional<Target> readAddress (const juce::String& address)
+{
+    const auto scheme = address.upToFirstOccurrenceOf ("://", false, false);
+    const auto rest = address.fromFirstOccurrenceOf ("://", false, false);
+    const auto authority = rest.substring (0, rest.indexOfAnyOf ("/?#\\") < 0 ? rest.length() : rest.indexOfAnyOf ("/?#\\"));
+    const juce::URL url (address);
+
+    if ((scheme != "http" && scheme != "https") || authority.containsChar ('@') || url.getDomain().isEmpty())
+        return std::nullopt;
+
+    Target target;
+    target.url = address;
+    target.host = target.resolveHost = url.getDomain();
+    target.port = url.getPort() > 0 ? url.getPort() : (scheme == "https" ? 443 : 80);
+    return target;
+}
+
 class WebUpdateFeedRequest::Transfer
 {
 public:
-    Transfer (const juce::URL& addressIn, const juce::StringArray&) :
-        address (addressIn), web (address, false)
+    Transfer (const Target& target, const juce::StringArray&) :
+        address (target.url), web (address, false)
     {
     }
 
@@ -302,11 +371,16 @@ WebUpdateFeedRequest::~WebUpdateFeedRequest() = default;
 juce::String WebUpdateFeedRequest::fetch (const juce::URL& address)
 {
     const auto deadline = now() + (juce::uint32) timeout;
-    auto url = address;
+    auto url = address.toString (true);
 
     for (int redirects = 0; ! cancelled; ++redirects)
     {
-        const auto lookup = startLookup != nullptr ? startLookup (url.getDomain()) : nullptr;
+        const auto target = readAddress (url);
+
+        if (! target)
+            return {};
+
+        const auto lookup = startLookup != nullptr ? startLookup (target->host) : nullptr;
         std::optional<juce::StringArray> addresses;
 
         while (lookup != nullptr && ! (addresses = lookup->poll()) && ! cancelled && remainingMs (deadline) > 0)
@@ -315,7 +389,7 @@ juce::String WebUpdateFeedRequest::fetch (const juce::URL& address)
         if (! addresses || addresses->isEmpty())
             return {};
 
-        Transfer request (url, *addresses);
+        Transfer request (*target, *addresses);
 
         {
             const juce::ScopedLock sl (lock);
@@ -348,7 +422,7 @@ juce::String WebUpdateFeedRequest::fetch (const juce::URL& address)
         if (answer.status / 100 != 3 || redirects >= maxUpdateRedirects || ! answer.location.startsWithIgnoreCase ("https://"))
             return {};
 
-        url = juce::URL (answer.location);
+        url = answer.location;
     }
 
     return {};

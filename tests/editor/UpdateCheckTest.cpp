@@ -721,7 +721,7 @@ TEST_F (UpdateRequestOverHttp, TheNameLookupDecidesWhereTheRequestGoes)
     EXPECT_EQ (WebUpdateFeedRequest (updateRequestTimeoutMs, fakeLookup (juce::StringArray ("127.0.0.1"))).fetch (address), document);
 }
 
-TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttps)
+TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttpsWithoutUserInformation)
 {
     LocalHttpServer plain (LocalHttpServer::ok ("{\"scale-vantor\": {\"version\": \"0.5\"}}"));
     LocalHttpServer secure ({}); // no TLS here: a connection shows that the redirect was followed
@@ -736,10 +736,15 @@ TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttps)
 
     for (const auto& c : { Case { "to plain http", plain.address ("/updates/orvo.json").toString (true), &plain, 0 },
                            Case { "to a path of the same plain server", "/updates/orvo.json", nullptr, 0 },
+                           Case { "to https with a name and password", "https://user:pass@127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 0 },
+                           Case { "to https with a name", "https://user@127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 0 },
+                           Case { "to https with an empty name", "https://@127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 0 },
+                           Case { "to https with the host where a name goes", "https://127.0.0.1:" + juce::String (secure.port()) + "@orvo.test/updates/orvo.json", &secure, 0 },
                            Case { "to https", "https://127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 1 } })
     {
         LocalHttpServer from (LocalHttpServer::redirect (c.location));
-        EXPECT_EQ (WebUpdateFeedRequest (1000).fetch (from.address ("/updates/orvo.json")), juce::String()) << c.name;
+        // Every name is this machine, so that only the rule can stop a hop.
+        EXPECT_EQ (WebUpdateFeedRequest (1000, fakeLookup (juce::StringArray ("127.0.0.1"))).fetch (from.address ("/updates/orvo.json")), juce::String()) << c.name;
         EXPECT_EQ (from.connections.load(), 1) << c.name;
 
         if (c.target != nullptr)
@@ -747,6 +752,13 @@ TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttps)
             EXPECT_EQ (c.target->connections.load(), c.connections) << c.name;
         }
     }
+
+    // User information in the first address: nothing is asked of anyone.
+    const auto withUser = plain.address ("/updates/orvo.json").toString (true).replace ("http://", "http://user:pass@");
+    const auto lookups = std::make_shared<std::atomic<int>>();
+    EXPECT_EQ (WebUpdateFeedRequest (1000, fakeLookup (juce::StringArray ("127.0.0.1"), lookups)).fetch (juce::URL (withUser)), juce::String());
+    EXPECT_EQ (lookups->load(), 0);
+    EXPECT_EQ (plain.connections.load(), 0);
 }
 
 #if JUCE_LINUX
