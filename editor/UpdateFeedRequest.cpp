@@ -184,7 +184,7 @@ size_t appendToBody (char* data, size_t size, size_t count, void* body)
 class WebUpdateFeedRequest::Transfer
 {
 public:
-    Transfer (const Target& target, const juce::StringArray& addresses)
+    Transfer (const Target& target, const juce::StringArray& addresses, const juce::File& authorities)
     {
         prepareCurl();
         multi = curl_multi_init();
@@ -206,6 +206,7 @@ public:
                 && curl_easy_setopt (easy, CURLOPT_USERAGENT, agent.toRawUTF8()) == CURLE_OK
                 && curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, appendToBody) == CURLE_OK
                 && curl_easy_setopt (easy, CURLOPT_WRITEDATA, &body) == CURLE_OK
+                && (authorities == juce::File() || curl_easy_setopt (easy, CURLOPT_CAINFO, authorities.getFullPathName().toRawUTF8()) == CURLE_OK)
                 && curl_multi_add_handle (multi, easy) == CURLM_OK;
     }
 
@@ -308,7 +309,7 @@ std::optional<Target> readAddress (const juce::String& address)
 class WebUpdateFeedRequest::Transfer
 {
 public:
-    Transfer (const Target& target, const juce::StringArray&) :
+    Transfer (const Target& target, const juce::StringArray&, const juce::File&) :
         address (target.url), web (address, false)
     {
     }
@@ -360,9 +361,10 @@ std::unique_ptr<NameLookup> startSystemNameLookup (const juce::String& host)
 }
 #endif
 
-WebUpdateFeedRequest::WebUpdateFeedRequest (int timeoutMs, NameLookupStart lookup) :
+WebUpdateFeedRequest::WebUpdateFeedRequest (int timeoutMs, NameLookupStart lookup, juce::File authorities) :
     timeout (timeoutMs),
-    startLookup (std::move (lookup))
+    startLookup (std::move (lookup)),
+    trustedAuthorities (std::move (authorities))
 {
 }
 
@@ -389,7 +391,7 @@ juce::String WebUpdateFeedRequest::fetch (const juce::URL& address)
         if (! addresses || addresses->isEmpty())
             return {};
 
-        Transfer request (*target, *addresses);
+        Transfer request (*target, *addresses, trustedAuthorities);
 
         {
             const juce::ScopedLock sl (lock);

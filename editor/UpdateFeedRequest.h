@@ -48,7 +48,8 @@ std::unique_ptr<NameLookup> startSystemNameLookup (const juce::String& host);
 class WebUpdateFeedRequest : public UpdateFeedRequest
 {
 public:
-    explicit WebUpdateFeedRequest (int timeoutMs = updateRequestTimeoutMs, NameLookupStart lookup = startSystemNameLookup);
+    // authorities: certificate authorities (PEM) to trust in place of the system's; tests only.
+    explicit WebUpdateFeedRequest (int timeoutMs = updateRequestTimeoutMs, NameLookupStart lookup = startSystemNameLookup, juce::File authorities = {});
     ~WebUpdateFeedRequest() override;
 
     juce::String fetch (const juce::URL& address) override;
@@ -59,6 +60,7 @@ private:
 
     const int timeout;
     const NameLookupStart startLookup;
+    const juce::File trustedAuthorities;
     std::atomic<bool> cancelled { false }; // written by cancel, read by fetch
     juce::WaitableEvent wake { true }; // signalled by cancel
     juce::CriticalSection lock;
