@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #if JUCE_LINUX || JUCE_BSD
 #include <curl/curl.h>
@@ -22,13 +23,20 @@ int remainingMs (juce::uint32 deadline)
     return (int) juce::jmax ((juce::int64) 0, (juce::int64) deadline - (juce::int64) now());
 }
 
-// One address of the chain as the transfer will read it.
-struct Target
+// A name the transfer would otherwise look up itself, on threads of its own that nothing bounds.
+struct Pin
 {
-    juce::String url; // as given to the transfer
     juce::String host; // for the name lookup: no brackets around an IPv6 address
     juce::String resolveHost; // as the transfer names the host
     int port = 0;
+};
+
+// One address of the chain as the transfer will read it, and the way there.
+struct Target
+{
+    juce::String url; // as given to the transfer
+    juce::String proxy; // empty: straight to the site
+    std::vector<Pin> pins; // the site's name, or the proxy's (and the site's when it resolves here)
 };
 
 // What one request of the chain brought back.
@@ -126,6 +134,43 @@ void prepareCurl()
     juce::ignoreUnused (ready);
 }
 
+juce::String environmentVariable (const char* name)
+{
+    const auto* const value = std::getenv (name);
+    return juce::String (value != nullptr ? value : "").trim();
+}
+
+// The proxy that the environment names for an address, as curl reads these variables; decided
+// here and handed to curl, so that the names looked up here are the ones curl connects to. A host
+// that no_proxy lists (itself, a domain it is in, or "*" for all) goes straight.
+juce::String proxyFromEnvironment (const juce::String& scheme, const juce::String& host)
+{
+    // curl reads no HTTP_PROXY: a web server's programs may find one set by the client.
+    const auto names = scheme == "http" ? juce::StringArray { "http_proxy", "all_proxy", "ALL_PROXY" }
+                                        : juce::StringArray { "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" };
+    juce::String proxy;
+
+    for (const auto& name : names)
+        if (proxy.isEmpty())
+            proxy = environmentVariable (name.toRawUTF8());
+
+    auto exceptions = environmentVariable ("no_proxy");
+
+    if (exceptions.isEmpty())
+        exceptions = environmentVariable ("NO_PROXY");
+
+    for (auto entry : juce::StringArray::fromTokens (exceptions, ", ", ""))
+    {
+        if (entry.startsWithChar ('.'))
+            entry = entry.substring (1);
+
+        if (entry == "*" || (entry.isNotEmpty() && (host.equalsIgnoreCase (entry) || host.endsWithIgnoreCase ("." + entry))))
+            return {};
+    }
+
+    return proxy;
+}
+
 // The address as curl itself reads it, so that the name looked up here is the one curl connects
 // to. Nothing for an address curl refuses, or one with user information (a name, password or
 // login options before an '@'), which would otherwise be sent to the server.
@@ -156,14 +201,55 @@ std::optional<Target> readAddress (const juce::String& address)
     const auto host = part (CURLUPART_HOST);
     const auto port = part (CURLUPART_PORT, CURLU_DEFAULT_PORT);
 
-    if (! url || ! host || host->isEmpty() || ! port)
+    const auto scheme = part (CURLUPART_SCHEME);
+
+    if (! url || ! host || host->isEmpty() || ! port || ! scheme)
         return std::nullopt;
 
     Target target;
     target.url = *url;
-    target.resolveHost = *host;
-    target.host = host->startsWithChar ('[') ? host->substring (1, host->length() - 1) : *host;
-    target.port = port->getIntValue();
+    const Pin site { host->startsWithChar ('[') ? host->substring (1, host->length() - 1) : *host, *host, port->getIntValue() };
+    target.proxy = proxyFromEnvironment (*scheme, site.host);
+
+    if (target.proxy.isEmpty())
+    {
+        target.pins = { site };
+        return target;
+    }
+
+    const std::unique_ptr<CURLU, decltype (&curl_url_cleanup)> proxy (curl_url(), curl_url_cleanup);
+
+    if (proxy == nullptr || curl_url_set (proxy.get(), CURLUPART_URL, target.proxy.toRawUTF8(), CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
+        return std::nullopt;
+
+    const auto proxyPart = [&proxy] (CURLUPart which) -> juce::String
+    {
+        char* text = nullptr;
+
+        if (curl_url_get (proxy.get(), which, &text, 0) != CURLUE_OK)
+            return {};
+
+        const auto result = juce::String::fromUTF8 (text);
+        curl_free (text);
+        return result;
+    };
+
+    const auto proxyScheme = proxyPart (CURLUPART_SCHEME).toLowerCase();
+    const auto proxyHost = proxyPart (CURLUPART_HOST);
+    const auto proxyPort = proxyPart (CURLUPART_PORT);
+
+    if (proxyHost.isEmpty() || ! juce::StringArray { "http", "https", "socks4", "socks4a", "socks5", "socks5h" }.contains (proxyScheme))
+        return std::nullopt;
+
+    // curl's default proxy ports.
+    target.pins = { { proxyHost.startsWithChar ('[') ? proxyHost.substring (1, proxyHost.length() - 1) : proxyHost,
+                      proxyHost,
+                      proxyPort.isNotEmpty() ? proxyPort.getIntValue() : (proxyScheme == "https" ? 443 : 1080) } };
+
+    // These two proxies are handed an address, not a name.
+    if (proxyScheme == "socks4" || proxyScheme == "socks5")
+        target.pins.push_back (site);
+
     return target;
 }
 
@@ -184,7 +270,7 @@ size_t appendToBody (char* data, size_t size, size_t count, void* body)
 class WebUpdateFeedRequest::Transfer
 {
 public:
-    Transfer (const Target& target, const juce::StringArray& addresses, const juce::File& authorities)
+    Transfer (const Target& target, const juce::StringArray& knownNames, const juce::File& authorities)
     {
         prepareCurl();
         multi = curl_multi_init();
@@ -193,11 +279,16 @@ public:
         if (multi == nullptr || easy == nullptr)
             return;
 
-        knownAddresses = curl_slist_append (nullptr, (target.resolveHost + ":" + juce::String (target.port) + ":" + addresses.joinIntoString (",")).toRawUTF8());
+        for (const auto& name : knownNames)
+            if (auto* const longer = curl_slist_append (knownAddresses, name.toRawUTF8()))
+                knownAddresses = longer;
+
         const auto agent = juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
 
         ready = knownAddresses != nullptr
                 && curl_easy_setopt (easy, CURLOPT_URL, target.url.toRawUTF8()) == CURLE_OK
+                && curl_easy_setopt (easy, CURLOPT_PROXY, target.proxy.toRawUTF8()) == CURLE_OK
+                && curl_easy_setopt (easy, CURLOPT_NOPROXY, "") == CURLE_OK
                 && curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK
                 && curl_easy_setopt (easy, CURLOPT_RESOLVE, knownAddresses) == CURLE_OK
                 && curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK
@@ -301,8 +392,7 @@ std::optional<Target> readAddress (const juce::String& address)
 
     Target target;
     target.url = address;
-    target.host = target.resolveHost = url.getDomain();
-    target.port = url.getPort() > 0 ? url.getPort() : (scheme == "https" ? 443 : 80);
+    target.pins = { { url.getDomain(), url.getDomain(), url.getPort() > 0 ? url.getPort() : (scheme == "https" ? 443 : 80) } };
     return target;
 }
 
@@ -382,16 +472,23 @@ juce::String WebUpdateFeedRequest::fetch (const juce::URL& address)
         if (! target)
             return {};
 
-        const auto lookup = startLookup != nullptr ? startLookup (target->host) : nullptr;
-        std::optional<juce::StringArray> addresses;
+        juce::StringArray knownNames;
 
-        while (lookup != nullptr && ! (addresses = lookup->poll()) && ! cancelled && remainingMs (deadline) > 0)
-            wake.wait (juce::jlimit (1, 10, remainingMs (deadline)));
+        for (const auto& pin : target->pins)
+        {
+            const auto lookup = startLookup != nullptr ? startLookup (pin.host) : nullptr;
+            std::optional<juce::StringArray> addresses;
 
-        if (! addresses || addresses->isEmpty())
-            return {};
+            while (lookup != nullptr && ! (addresses = lookup->poll()) && ! cancelled && remainingMs (deadline) > 0)
+                wake.wait (juce::jlimit (1, 10, remainingMs (deadline)));
 
-        Transfer request (*target, *addresses, trustedAuthorities);
+            if (! addresses || addresses->isEmpty())
+                return {};
+
+            knownNames.add (pin.resolveHost + ":" + juce::String (pin.port) + ":" + addresses->joinIntoString (","));
+        }
+
+        Transfer request (*target, knownNames, trustedAuthorities);
 
         {
             const juce::ScopedLock sl (lock);

@@ -43,7 +43,9 @@ using NameLookupStart = std::function<std::unique_ptr<NameLookup> (const juce::S
 // The system's resolver, run on the C library's own threads.
 std::unique_ptr<NameLookup> startSystemNameLookup (const juce::String& host);
 
-// The network, under the one deadline. Redirects are followed only to https addresses, at most
+// The network, under the one deadline. Through the proxy that the environment names (https_proxy,
+// ALL_PROXY and the others curl reads, less no_proxy's hosts), which then resolves the site's name;
+// every name this machine looks up goes through lookup. Redirects are followed only to https addresses, at most
 // maxUpdateRedirects of them; a 200 answer only, without NUL bytes.
 class WebUpdateFeedRequest : public UpdateFeedRequest
 {

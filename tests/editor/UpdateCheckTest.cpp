@@ -8,7 +8,10 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #if JUCE_LINUX
 #include <arpa/inet.h>
@@ -720,6 +723,145 @@ TEST_F (UpdateRequestOverHttp, TheNameLookupDecidesWhereTheRequestGoes)
 
     EXPECT_EQ (WebUpdateFeedRequest (updateRequestTimeoutMs, fakeLookup (juce::StringArray ("127.0.0.1"))).fetch (address), document);
 }
+
+// The proxy variables as given for one test, the others unset; the earlier values come back after.
+class ProxyEnvironment
+{
+public:
+    explicit ProxyEnvironment (const std::map<juce::String, juce::String>& values)
+    {
+        for (const auto* name : names)
+        {
+            const auto* const value = std::getenv (name);
+            saved.emplace_back (value != nullptr ? std::optional<std::string> (value) : std::nullopt);
+            unsetenv (name);
+        }
+
+        for (const auto& [name, value] : values)
+            setenv (name.toRawUTF8(), value.toRawUTF8(), 1);
+    }
+
+    ~ProxyEnvironment()
+    {
+        for (size_t i = 0; i < std::size (names); ++i)
+            if (saved[i])
+                setenv (names[i], saved[i]->c_str(), 1);
+            else
+                unsetenv (names[i]);
+    }
+
+    ProxyEnvironment (const ProxyEnvironment&) = delete;
+    ProxyEnvironment& operator= (const ProxyEnvironment&) = delete;
+
+private:
+    static constexpr const char* names[] = { "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY" };
+    std::vector<std::optional<std::string>> saved;
+};
+
+// Answers the names it knows with 127.0.0.1 and never answers any other; notes every name asked.
+NameLookupStart namedLookup (juce::StringArray known, std::shared_ptr<juce::StringArray> asked, juce::CriticalSection& lock)
+{
+    return [known, asked, &lock] (const juce::String& host)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            asked->add (host);
+        }
+
+        auto lookup = std::make_unique<FakeLookup>();
+        lookup->polls = std::make_shared<std::atomic<int>>();
+
+        if (known.contains (host))
+            lookup->answer = juce::StringArray ("127.0.0.1");
+
+        return lookup;
+    };
+}
+
+TEST_F (UpdateRequestOverHttp, AProxyFromTheEnvironmentResolvesTheSiteItself)
+{
+    const juce::String document = "{\"scale-vantor\": {\"version\": \"0.5\"}}";
+
+    struct Case
+    {
+        const char* name;
+        std::map<juce::String, juce::String> environment; // "PORT" stands for the proxy's port
+        const char* address;
+        juce::StringArray asked;
+        juce::String proxyRequest; // empty: the proxy is never contacted
+        bool documentArrives;
+    };
+
+    const Case cases[] = {
+        { "plain http through http_proxy", { { "http_proxy", "http://proxy.test:PORT" } }, "http://orvo.test:8/updates/orvo.json", { "proxy.test" }, "GET http://orvo.test:8/updates/orvo.json HTTP/1.1", true },
+        { "https through HTTPS_PROXY without a scheme", { { "HTTPS_PROXY", "proxy.test:PORT" } }, "https://orvo.test/updates/orvo.json", { "proxy.test" }, "CONNECT orvo.test:443 HTTP/1.1", false },
+        { "https through ALL_PROXY", { { "ALL_PROXY", "http://proxy.test:PORT" }, { "http_proxy", "http://elsewhere.test:1" } }, "https://orvo.test/updates/orvo.json", { "proxy.test" }, "CONNECT orvo.test:443 HTTP/1.1", false },
+        { "a SOCKS proxy that is handed an address", { { "all_proxy", "socks5://proxy.test:PORT" } }, "https://orvo.test/updates/orvo.json", { "proxy.test", "orvo.test" }, "", false },
+        { "a host no_proxy lists", { { "https_proxy", "http://proxy.test:PORT" }, { "no_proxy", "example.org, .test" } }, "https://orvo.test/updates/orvo.json", { "orvo.test" }, {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalHttpServer proxy (LocalHttpServer::ok (document));
+        std::map<juce::String, juce::String> environment;
+
+        for (const auto& [name, value] : c.environment)
+            environment[name] = value.replace ("PORT", juce::String (proxy.port()));
+
+        ProxyEnvironment scoped (environment);
+        const auto asked = std::make_shared<juce::StringArray>();
+        juce::CriticalSection lock;
+        const auto text = WebUpdateFeedRequest (1000, namedLookup ({ "proxy.test", "orvo.test" }, asked, lock)).fetch (juce::URL (c.address));
+
+        EXPECT_EQ (text, c.documentArrives ? document : juce::String()) << c.name;
+        EXPECT_EQ (*asked, c.asked) << c.name;
+
+        if (c.proxyRequest.isNotEmpty())
+            EXPECT_EQ (proxy.firstRequestLine(), c.proxyRequest) << c.name;
+        else if (c.asked.contains ("proxy.test"))
+            EXPECT_EQ (proxy.connections.load(), 1) << c.name;
+        else
+            EXPECT_EQ (proxy.connections.load(), 0) << c.name;
+    }
+}
+
+#if JUCE_LINUX
+int entriesIn (const char* folder)
+{
+    return juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
+}
+
+TEST_F (UpdateRequestOverHttp, ChecksCancelledWhileTheProxysNameStallsLeaveNothingBehind)
+{
+    ProxyEnvironment scoped (std::map<juce::String, juce::String> { { "https_proxy", "http://stalled-proxy.test:3128" } });
+    const auto asked = std::make_shared<juce::StringArray>();
+    juce::CriticalSection lock;
+    FakeDesktop desktop;
+    getDesktopServices().createUpdateFeedRequest = [&]
+    { return std::make_unique<WebUpdateFeedRequest> (updateRequestTimeoutMs, namedLookup ({ "orvo.test" }, asked, lock)); };
+
+    const auto threads = entriesIn ("/proc/self/task");
+    const auto descriptors = entriesIn ("/proc/self/fd");
+
+    for (int i = 0; i < 100; ++i)
+    {
+        UpdateChecks::getInstance()->start (juce::URL ("https://orvo.test/updates/orvo.json"), productSlug, productName, productVersion);
+        ASSERT_TRUE (pumpUntil ([&]
+                                {
+            const juce::ScopedLock sl (lock);
+            return asked->size() > i; }));
+
+        const auto started = juce::Time::getMillisecondCounter();
+        UpdateChecks::deleteInstance();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 500u);
+    }
+
+    EXPECT_EQ (*asked, juce::StringArray::fromTokens (juce::String::repeatedString ("stalled-proxy.test ", 100).trim(), " ", ""));
+    EXPECT_LE (entriesIn ("/proc/self/task"), threads + 2);
+    EXPECT_LE (entriesIn ("/proc/self/fd"), descriptors + 2);
+    EXPECT_TRUE (desktop.boxes.empty());
+}
+#endif
 
 TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttpsWithoutUserInformation)
 {
