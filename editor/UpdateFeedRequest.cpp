@@ -171,44 +171,82 @@ juce::String proxyFromEnvironment (const juce::String& scheme, const juce::Strin
     return proxy;
 }
 
-// The address as curl itself reads it, so that the name looked up here is the one curl connects
-// to. Nothing for an address curl refuses, or one with user information (a name, password or
-// login options before an '@'), which would otherwise be sent to the server.
-std::optional<Target> readAddress (const juce::String& address)
+// An address as curl reads it.
+class CurlAddress
 {
-    prepareCurl();
-    const std::unique_ptr<CURLU, decltype (&curl_url_cleanup)> parsed (curl_url(), curl_url_cleanup);
+public:
+    CurlAddress (const juce::String& address, unsigned int flags) :
+        parsed (curl_url(), curl_url_cleanup)
+    {
+        valid = parsed != nullptr && curl_url_set (parsed.get(), CURLUPART_URL, address.toRawUTF8(), flags) == CURLUE_OK;
+    }
 
-    if (parsed == nullptr || curl_url_set (parsed.get(), CURLUPART_URL, address.toRawUTF8(), 0) != CURLUE_OK)
-        return std::nullopt;
-
-    const auto part = [&parsed] (CURLUPart which, unsigned int flags = 0) -> std::optional<juce::String>
+    // Nothing when the address has no such part.
+    std::optional<juce::String> part (CURLUPart which, unsigned int flags = 0) const
     {
         char* text = nullptr;
 
-        if (curl_url_get (parsed.get(), which, &text, flags) != CURLUE_OK)
+        if (! valid || curl_url_get (parsed.get(), which, &text, flags) != CURLUE_OK)
             return std::nullopt;
 
         const auto result = juce::String::fromUTF8 (text);
         curl_free (text);
         return result;
-    };
+    }
 
-    if (part (CURLUPART_USER) || part (CURLUPART_PASSWORD) || part (CURLUPART_OPTIONS))
+private:
+    const std::unique_ptr<CURLU, decltype (&curl_url_cleanup)> parsed;
+    bool valid = false;
+};
+
+juce::String withoutBrackets (const juce::String& host)
+{
+    return host.startsWithChar ('[') ? host.substring (1, host.length() - 1) : host;
+}
+
+// The names a request through this proxy looks up here: the proxy's, at curl's default proxy
+// port unless it names one, and the site's when the proxy is handed an address. Nothing for a
+// proxy curl would refuse.
+std::optional<std::vector<Pin>> pinsThrough (const juce::String& proxy, const Pin& site)
+{
+    const CurlAddress address (proxy, CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME);
+    const auto scheme = address.part (CURLUPART_SCHEME).value_or ("").toLowerCase();
+    const auto host = address.part (CURLUPART_HOST).value_or ("");
+    const auto port = address.part (CURLUPART_PORT);
+
+    if (host.isEmpty() || ! juce::StringArray { "http", "https", "socks4", "socks4a", "socks5", "socks5h" }.contains (scheme))
         return std::nullopt;
 
-    const auto url = part (CURLUPART_URL);
-    const auto host = part (CURLUPART_HOST);
-    const auto port = part (CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    std::vector<Pin> pins { { withoutBrackets (host), host, port ? port->getIntValue() : (scheme == "https" ? 443 : 1080) } };
 
-    const auto scheme = part (CURLUPART_SCHEME);
+    if (scheme == "socks4" || scheme == "socks5")
+        pins.push_back (site);
+
+    return pins;
+}
+
+// The address as curl itself reads it, so that the names looked up here are the ones curl
+// connects to. Nothing for an address curl refuses, or one with user information (a name,
+// password or login options before an '@'), which would otherwise be sent to the server.
+std::optional<Target> readAddress (const juce::String& text)
+{
+    prepareCurl();
+    const CurlAddress address (text, 0);
+
+    if (address.part (CURLUPART_USER) || address.part (CURLUPART_PASSWORD) || address.part (CURLUPART_OPTIONS))
+        return std::nullopt;
+
+    const auto url = address.part (CURLUPART_URL);
+    const auto host = address.part (CURLUPART_HOST);
+    const auto port = address.part (CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    const auto scheme = address.part (CURLUPART_SCHEME);
 
     if (! url || ! host || host->isEmpty() || ! port || ! scheme)
         return std::nullopt;
 
     Target target;
     target.url = *url;
-    const Pin site { host->startsWithChar ('[') ? host->substring (1, host->length() - 1) : *host, *host, port->getIntValue() };
+    const Pin site { withoutBrackets (*host), *host, port->getIntValue() };
     target.proxy = proxyFromEnvironment (*scheme, site.host);
 
     if (target.proxy.isEmpty())
@@ -217,39 +255,12 @@ std::optional<Target> readAddress (const juce::String& address)
         return target;
     }
 
-    const std::unique_ptr<CURLU, decltype (&curl_url_cleanup)> proxy (curl_url(), curl_url_cleanup);
+    const auto pins = pinsThrough (target.proxy, site);
 
-    if (proxy == nullptr || curl_url_set (proxy.get(), CURLUPART_URL, target.proxy.toRawUTF8(), CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) != CURLUE_OK)
+    if (! pins)
         return std::nullopt;
 
-    const auto proxyPart = [&proxy] (CURLUPart which) -> juce::String
-    {
-        char* text = nullptr;
-
-        if (curl_url_get (proxy.get(), which, &text, 0) != CURLUE_OK)
-            return {};
-
-        const auto result = juce::String::fromUTF8 (text);
-        curl_free (text);
-        return result;
-    };
-
-    const auto proxyScheme = proxyPart (CURLUPART_SCHEME).toLowerCase();
-    const auto proxyHost = proxyPart (CURLUPART_HOST);
-    const auto proxyPort = proxyPart (CURLUPART_PORT);
-
-    if (proxyHost.isEmpty() || ! juce::StringArray { "http", "https", "socks4", "socks4a", "socks5", "socks5h" }.contains (proxyScheme))
-        return std::nullopt;
-
-    // curl's default proxy ports.
-    target.pins = { { proxyHost.startsWithChar ('[') ? proxyHost.substring (1, proxyHost.length() - 1) : proxyHost,
-                      proxyHost,
-                      proxyPort.isNotEmpty() ? proxyPort.getIntValue() : (proxyScheme == "https" ? 443 : 1080) } };
-
-    // These two proxies are handed an address, not a name.
-    if (proxyScheme == "socks4" || proxyScheme == "socks5")
-        target.pins.push_back (site);
-
+    target.pins = *pins;
     return target;
 }
 
