@@ -1,5 +1,7 @@
 #include "editor/DesktopServices.h"
 
+#include "ui/BrowserLaunch.h"
+
 namespace
 {
 DesktopServices makeRealServices()
@@ -12,8 +14,8 @@ DesktopServices makeRealServices()
         juce::AlertWindow::showAsync (options, juce::ModalCallbackFunction::create (std::move (completion)));
     };
 
-    services.openInBrowser = [] (const juce::URL& address)
-    { address.launchInDefaultBrowser(); };
+    services.openInBrowser = [] (const juce::String& address)
+    { ui::openInBrowser (address); };
 
     services.createUpdateFeedRequest = []
     { return std::make_unique<WebUpdateFeedRequest>(); };

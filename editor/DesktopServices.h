@@ -14,7 +14,8 @@ struct DesktopServices
 {
     // Shows a box belonging to no window; the completion gets the result of the button pressed.
     std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>)> showMessageBox;
-    std::function<void (const juce::URL&)> openInBrowser;
+    // Opens an address in the web browser without a shell (ui::openInBrowser).
+    std::function<void (const juce::String&)> openInBrowser;
     std::function<std::unique_ptr<UpdateFeedRequest>()> createUpdateFeedRequest;
 };
 

@@ -1,5 +1,6 @@
 #include "editor/OrvoAudioProcessorEditor.h"
 
+#include "editor/DesktopServices.h"
 #include "engine/FactoryPresets.h"
 #include "engine/Parameters.h"
 #include "ui/HardwareLookAndFeel.h"
@@ -91,6 +92,8 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
     const auto helpAddress = getTroubleshootingUrl ("scale-vantor");
     // setURL's tooltip leaves the anchor out; show the whole address.
     routingHelpLink.setTooltip (helpAddress);
+    routingHelpLink.open = [] (const juce::String& address)
+    { getDesktopServices().openInBrowser (address); };
     routingHelpLink.setFont (juce::Font (13.0f), false, juce::Justification::centredLeft);
     routingHelpLink.setColour (juce::HyperlinkButton::textColourId, ui::dimTextColour);
     mainView.addChildComponent (routingHelpLink);

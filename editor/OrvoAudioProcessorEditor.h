@@ -4,6 +4,7 @@
 #include "editor/MenuKeyLook.h"
 #include "engine/OrvoAudioProcessor.h"
 #include "ui/AnimatedButton.h"
+#include "ui/BrowserLaunch.h"
 #include "ui/CurveSelector.h"
 #include "ui/FrameAnimator.h"
 #include "ui/KnobAttachment.h"
@@ -146,7 +147,7 @@ public:
     ui::TransportButton transportButton;
     // Given its address when built: JUCE 7's URL assignment (setURL) copies an empty block through
     // a null pointer, which the sanitizers stop on.
-    juce::HyperlinkButton routingHelpLink { {}, juce::URL (getTroubleshootingUrl ("scale-vantor")) };
+    ui::WebLink routingHelpLink { {}, juce::URL (getTroubleshootingUrl ("scale-vantor")) };
     const bool isStandalone;
     ui::OutputPanel outputPanel;
     std::vector<std::unique_ptr<ui::AnimatedButton>> presetButtons;

@@ -3,177 +3,179 @@
 #include "editor/DesktopServices.h"
 #include "ui/MakerSite.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <vector>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace
 {
 // Bumped when the checks shut down, so that a result posted before then is never shown.
 std::atomic<int> checksGeneration { 0 };
 
-// Walks the text as juce::JSON::parse does, without recursion, and says whether that parser would
-// stay within maxDepth. Where the two could part ways (a sign before no digit, an empty or
-// NUL-bearing name) the text is refused: it could only be a failed document anyway.
-bool parsesWithinDepth (const juce::String& text, int maxDepth)
+// Reads the document as it streams past, keeping only the slug's "version" and "page", so that
+// nothing is built for the rest and nesting deeper than maxDepth stops the parse. Members named
+// twice count as their last.
+class EntryReader final : public nlohmann::json_sax<nlohmann::json>
 {
-    auto p = text.getCharPointer();
-    std::vector<char> open; // '{' or '[' per level
-    open.reserve ((size_t) maxDepth + 1);
+public:
+    EntryReader (std::string slugIn, int maxDepthIn) :
+        slug (std::move (slugIn)), maxDepth (maxDepthIn) {}
 
-    const auto skipSpace = [&p]
-    { p = p.findEndOfWhitespace(); };
+    bool null() override { return scalar (nullptr); }
+    bool boolean (bool) override { return scalar (nullptr); }
+    bool number_integer (number_integer_t) override { return scalar (nullptr); }
+    bool number_unsigned (number_unsigned_t) override { return scalar (nullptr); }
+    bool number_float (number_float_t, const string_t&) override { return scalar (nullptr); }
+    bool string (string_t& text) override { return scalar (&text); }
+    bool binary (binary_t&) override { return false; }
 
-    // The parser's string: any character escaped by a backslash, \u with four hex digits, no NUL.
-    const auto readString = [&p] (juce::juce_wchar quote, bool& empty)
+    bool start_object (std::size_t) override { return open (true); }
+    bool start_array (std::size_t) override { return open (false); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+
+    bool key (string_t& name) override
     {
-        empty = true;
+        if (depth == 1)
+            inSlug = name == slug;
+        else if (depth == 2 && inEntry)
+            field = name == "version" ? Field::version : name == "page" ? Field::page
+                                                                        : Field::other;
+        return true;
+    }
 
-        for (;;)
-        {
-            auto c = p.getAndAdvance();
+    bool parse_error (std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
-            if (c == quote)
-                return true;
+    bool found = false; // the slug's member is an object
+    std::optional<std::string> version, page; // the last of each that was a string
 
-            if (c == '\\')
-            {
-                c = p.getAndAdvance();
-
-                if (c == 'u')
-                {
-                    c = 0;
-
-                    for (int i = 0; i < 4; ++i)
-                    {
-                        const auto digit = juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance());
-
-                        if (digit < 0)
-                            return false;
-
-                        c = (c << 4) + (juce::juce_wchar) digit;
-                    }
-                }
-            }
-
-            if (c == 0)
-                return false;
-
-            empty = false;
-        }
+private:
+    enum class Field
+    {
+        other,
+        version,
+        page
     };
 
-    const auto readNumber = [&p]
+    // A value at the current depth: text for a string, nullptr for another scalar or a container.
+    void take (const string_t* text)
     {
-        if (*p == '-')
-            ++p;
+        if (depth == 0)
+            rootIsObject = false;
+        else if (depth == 1 && inSlug)
+            found = false, inEntry = false, version.reset(), page.reset();
+        else if (depth == 2 && inEntry && field != Field::other)
+            (field == Field::version ? version : page) = text != nullptr ? std::optional<std::string> (*text) : std::nullopt;
+    }
 
-        if (! juce::CharacterFunctions::isDigit (*p))
-            return false;
+    bool scalar (const string_t* text)
+    {
+        take (text);
+        return rootIsObject;
+    }
 
-        auto end = p;
+    bool open (bool object)
+    {
+        take (nullptr);
 
-        while (juce::CharacterFunctions::isDigit (*end))
-            ++end;
+        if (depth == 1 && inSlug && object)
+            found = inEntry = true;
 
-        if (*end == '.' || *end == 'e' || *end == 'E')
-            juce::CharacterFunctions::readDoubleValue (p);
-        else
-            p = end;
+        if (depth == 0 && object)
+            rootIsObject = true;
+
+        return rootIsObject && ++depth <= maxDepth;
+    }
+
+    bool close()
+    {
+        if (--depth == 1)
+            inEntry = false;
 
         return true;
-    };
+    }
 
-    const auto readWord = [&p] (const char* word)
-    {
-        for (; *word != 0; ++word)
-            if (p.getAndAdvance() != (juce::juce_wchar) *word)
-                return false;
+    const std::string slug;
+    const int maxDepth;
+    int depth = 0;
+    bool rootIsObject = false, inSlug = false, inEntry = false;
+    Field field = Field::other;
+};
 
-        return true;
-    };
+// A version as the box may show it: a digit first, then printable ASCII, one short line.
+bool isAcceptableVersion (const std::string& text)
+{
+    return ! text.empty() && text.size() <= 32 && std::isdigit ((unsigned char) text.front())
+           && std::all_of (text.begin(), text.end(), [] (char c)
+                           { return c >= 0x20 && c < 0x7f; });
+}
 
-    // Reads one value; a container only opens its level.
-    const auto readValue = [&]() -> bool
-    {
-        skipSpace();
-        const auto c = *p;
+bool isHostName (const juce::String& host)
+{
+    juce::StringArray labels;
+    labels.addTokens (host, ".", "");
 
-        if (c == '{' || c == '[')
-        {
-            ++p;
-            open.push_back ((char) c);
-            return (int) open.size() <= maxDepth;
-        }
-
-        if (c == '"' || c == '\'')
-        {
-            ++p;
-            bool empty;
-            return readString (c, empty);
-        }
-
-        if (c == '-' || juce::CharacterFunctions::isDigit (c))
-            return readNumber();
-
-        return readWord (c == 't' ? "true" : c == 'f' ? "false"
-                                                      : "null");
-    };
-
-    skipSpace();
-
-    if (*p != '{' && *p != '[')
-        return true; // the parser gives up at once
-
-    if (! readValue())
+    if (host.isEmpty() || host.length() > 253)
         return false;
 
-    bool justOpened = true;
+    for (const auto& label : labels)
+        if (label.isEmpty() || label.length() > 63 || label.startsWithChar ('-') || label.endsWithChar ('-')
+            || ! label.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"))
+            return false;
 
-    while (! open.empty())
+    return true;
+}
+
+// An absolute https address with a host name and no user information, made of the characters
+// RFC 3986 allows less '$' and '\'' (which no download page needs): nothing a program it is handed
+// to could read as more than an address.
+bool isAcceptablePage (const juce::String& page)
+{
+    if (! page.startsWith ("https://"))
+        return false;
+
+    const auto rest = page.substring (8);
+    const auto authorityEnd = rest.indexOfAnyOf ("/?#");
+    const auto authority = authorityEnd < 0 ? rest : rest.substring (0, authorityEnd);
+    const auto colon = authority.indexOfChar (':');
+
+    if (colon >= 0)
     {
-        skipSpace();
-        const auto inObject = open.back() == '{';
+        const auto port = authority.substring (colon + 1);
 
-        if (! justOpened && ! p.isEmpty() && *p != ',' && *p != (inObject ? '}' : ']'))
+        if (port.isEmpty() || port.length() > 5 || ! port.containsOnly ("0123456789") || port.getIntValue() < 1 || port.getIntValue() > 65535)
             return false;
+    }
 
-        if (! justOpened && *p == ',')
-            ++p;
+    if (! isHostName (colon < 0 ? authority : authority.substring (0, colon)))
+        return false;
 
-        skipSpace();
+    static constexpr std::string_view allowed = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~!&()*+,;=:@/?";
+    const std::string tail (page.toRawUTF8() + 8 + (authorityEnd < 0 ? rest.getNumBytesAsUTF8() : authority.getNumBytesAsUTF8()));
+    bool inFragment = false;
 
-        if (*p == (inObject ? '}' : ']'))
+    for (size_t i = 0; i < tail.size(); ++i)
+    {
+        const auto c = tail[i];
+
+        if (c == '#' && ! inFragment)
+            inFragment = true;
+        else if (c == '%')
         {
-            ++p;
-            open.pop_back();
-            justOpened = false;
-            continue;
-        }
-
-        if (p.isEmpty())
-            return false;
-
-        if (inObject)
-        {
-            bool empty;
-
-            if (p.getAndAdvance() != '"' || ! readString ('"', empty) || empty)
+            if (i + 2 >= tail.size() || ! std::isxdigit ((unsigned char) tail[i + 1]) || ! std::isxdigit ((unsigned char) tail[i + 2]))
                 return false;
 
-            skipSpace();
-
-            if (p.getAndAdvance() != ':')
-                return false;
+            i += 2;
         }
-
-        const auto depth = open.size();
-
-        if (! readValue())
+        else if (c == 0 || allowed.find (c) == std::string_view::npos)
             return false;
-
-        justOpened = open.size() > depth;
     }
 
     return true;
@@ -197,28 +199,21 @@ juce::String getTroubleshootingUrl (const juce::String& slug)
 
 UpdateInfo parseUpdateFeed (const juce::String& text, const juce::String& slug)
 {
-    if (! parsesWithinDepth (text, maxUpdateDocumentDepth))
-        return {};
+    EntryReader reader ((slug.isEmpty() ? juce::String ("-") : slug).toStdString(), maxUpdateDocumentDepth);
+    const auto* const data = text.toRawUTF8();
 
-    const auto root = juce::JSON::parse (text);
-
-    if (! root.isObject())
-        return {};
-
-    const auto entry = root.getProperty (juce::Identifier (slug.isEmpty() ? juce::String ("-") : slug), {});
-
-    if (! entry.isObject())
+    // Strict: exactly one document, with nothing but white space after it.
+    if (! nlohmann::json::sax_parse (data, data + text.getNumBytesAsUTF8(), &reader, nlohmann::json::input_format_t::json, true)
+        || ! reader.found || ! reader.version || ! isAcceptableVersion (*reader.version))
         return {};
 
     UpdateInfo info;
-    info.version = entry.getProperty ("version", {}).toString();
+    info.version = juce::String::fromUTF8 (reader.version->data(), (int) reader.version->size());
+    // A NUL would end the text early, hiding what follows it from the address check.
+    const auto pageIsText = reader.page && reader.page->find ('\0') == std::string::npos;
+    info.page = pageIsText ? juce::String::fromUTF8 (reader.page->data(), (int) reader.page->size()) : juce::String();
 
-    if (info.version.isEmpty() || ! juce::CharacterFunctions::isDigit (info.version[0]))
-        return {};
-
-    info.page = entry.getProperty ("page", {}).toString();
-
-    if (! info.page.startsWith ("https://"))
+    if (! isAcceptablePage (info.page))
         info.page = getDownloadPageUrl (slug);
 
     return info;
@@ -294,13 +289,13 @@ void showUpdateResult (const UpdateCheckResult& result)
 void openUpdatePage (const juce::String& page, int result)
 {
     if (result == 1)
-        getDesktopServices().openInBrowser (juce::URL (page));
+        getDesktopServices().openInBrowser (page);
 }
 
 void openDownloadPage (const juce::String& slug, int result)
 {
     if (result == 1)
-        getDesktopServices().openInBrowser (juce::URL (getDownloadPageUrl (slug)));
+        getDesktopServices().openInBrowser (getDownloadPageUrl (slug));
 }
 
 void checkForUpdates (const juce::String& slug, const juce::String& name, const juce::String& currentVersion)

@@ -29,12 +29,15 @@ juce::String getUpdateFeedUrl();
 juce::String getDownloadPageUrl (const juce::String& slug);
 juce::String getTroubleshootingUrl (const juce::String& slug);
 
-// The slug's entry of the document. A missing, non-object or letter-first "version" fails; a
-// "page" that is not an "https://" address gives the slug's download page.
+// The slug's entry of a document that is exactly one JSON object. A missing or non-object entry
+// fails, as does a "version" that is not a string of at most 32 printable ASCII characters
+// beginning with a digit. A "page" that is not a plain "https://" address with a host name (no
+// user information; no quotes, spaces, '$' or others beyond RFC 3986's characters) gives the
+// slug's download page.
 UpdateInfo parseUpdateFeed (const juce::String& text, const juce::String& slug);
 
-// The deepest nesting of brackets that parseUpdateFeed reads, and the stack of the thread that
-// reads it during a check.
+// The deepest nesting of brackets that parseUpdateFeed reads (deeper ends the parse: nothing is
+// built for it), and the stack of a check's thread.
 inline constexpr int maxUpdateDocumentDepth = 256;
 inline constexpr size_t checkThreadStackBytes = 1024 * 1024;
 

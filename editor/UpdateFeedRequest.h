@@ -43,12 +43,15 @@ using NameLookupStart = std::function<std::unique_ptr<NameLookup> (const juce::S
 // The system's resolver, run on the C library's own threads.
 std::unique_ptr<NameLookup> startSystemNameLookup (const juce::String& host);
 
-// The network, under the one deadline. Redirects are followed only to https addresses, at most
-// maxUpdateRedirects of them; a 2xx answer only.
+// The network, under the one deadline. Through the proxy that the environment names (https_proxy,
+// ALL_PROXY and the others curl reads, less no_proxy's hosts), which then resolves the site's name;
+// every name this machine looks up goes through lookup. Redirects are followed only to https addresses, at most
+// maxUpdateRedirects of them; a 200 answer only, without NUL bytes.
 class WebUpdateFeedRequest : public UpdateFeedRequest
 {
 public:
-    explicit WebUpdateFeedRequest (int timeoutMs = updateRequestTimeoutMs, NameLookupStart lookup = startSystemNameLookup);
+    // authorities: certificate authorities (PEM) to trust in place of the system's; tests only.
+    explicit WebUpdateFeedRequest (int timeoutMs = updateRequestTimeoutMs, NameLookupStart lookup = startSystemNameLookup, juce::File authorities = {});
     ~WebUpdateFeedRequest() override;
 
     juce::String fetch (const juce::URL& address) override;
@@ -59,6 +62,7 @@ private:
 
     const int timeout;
     const NameLookupStart startLookup;
+    const juce::File trustedAuthorities;
     std::atomic<bool> cancelled { false }; // written by cancel, read by fetch
     juce::WaitableEvent wake { true }; // signalled by cancel
     juce::CriticalSection lock;

@@ -7,7 +7,11 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache git
     juce-modules-source juce-tools
-    libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev
+    # libcurl's OpenSSL flavour: it refuses the huge RSA keys that GnuTLS spends minutes on. The
+    # update check's TLS test builds its certificates with libssl-dev; nlohmann-json3-dev reads
+    # the update document.
+    libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
     libx11-dev libxtst-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,5 +1,6 @@
 #include "engine/FactoryPresets.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/editor/FakeDesktop.h"
 #include "ui/HardwareLookAndFeel.h"
 
 using namespace editortest;
@@ -65,6 +66,12 @@ TEST (EditorConstruction, ControlsCarryTheirTextsAndPresets)
     EXPECT_TRUE (OrvoAudioProcessorEditor::getTroubleshootingUrl ("scale-vantor").endsWith ("/apps/scale-vantor#troubleshooting"));
     EXPECT_EQ (e.routingHelpLink.getTooltip(), OrvoAudioProcessorEditor::getTroubleshootingUrl ("scale-vantor"));
     EXPECT_EQ (e.routingHelpLink.getURL().toString (true), OrvoAudioProcessorEditor::getTroubleshootingUrl ("scale-vantor"));
+    {
+        // The link opens through the desktop's launch, never the framework's shell command.
+        FakeDesktop desktop;
+        clickButton (e.routingHelpLink);
+        EXPECT_EQ (desktop.opened, std::vector<juce::String> { OrvoAudioProcessorEditor::getTroubleshootingUrl ("scale-vantor") });
+    }
     EXPECT_EQ (e.rootSelectorA.getNumItems(), 12);
     EXPECT_EQ (e.rootSelectorA.getItemText (0), "C");
 

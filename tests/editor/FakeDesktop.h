@@ -22,8 +22,8 @@ public:
         auto& services = getDesktopServices();
         services.showMessageBox = [this] (const juce::MessageBoxOptions& options, std::function<void (int)> completion)
         { boxes.push_back ({ options, std::move (completion) }); };
-        services.openInBrowser = [this] (const juce::URL& address)
-        { opened.push_back (address.toString (true)); };
+        services.openInBrowser = [this] (const juce::String& address)
+        { opened.push_back (address); };
         services.createUpdateFeedRequest = nullptr;
     }
 

@@ -8,6 +8,10 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #if JUCE_LINUX
 #include <arpa/inet.h>
@@ -102,7 +106,7 @@ juce::String nestedDocument (int depth, const juce::String& version)
     {
         if (level % 2 == 0)
         {
-            open << "['[\\'{\"', \"]\\\"\\u005b\", ";
+            open << "[\"['{\\\"\", \"]\\\"\\u005b\", ";
             close = "]" + close;
         }
         else
@@ -184,7 +188,26 @@ TEST_F (UpdateBoxes, EachDocumentGivesItsBoxAndItsAddress)
         { "same version", entry ("\"0.4.2\""), "Check for Updates", upToDate, {}, {} },
         { "older version", entry ("\"0.4.1\""), "Check for Updates", upToDate, {}, {} },
         { "0.4.10", entry ("\"0.4.10\""), "Update Available", "Orvo Scale Vantor 0.4.10 is available (you have 0.4.2).", "Get It", "https://get.example/v" },
-        { "0.5 as a number, plain http page", entry ("0.5", "http://get.example/v"), "Update Available", "Orvo Scale Vantor 0.5 is available (you have 0.4.2).", "Get It", download },
+        { "plain http page", entry ("\"0.5\"", "http://get.example/v"), "Update Available", "Orvo Scale Vantor 0.5 is available (you have 0.4.2).", "Get It", download },
+        { "numbers past every integer elsewhere", "{\"a\": [1E-9999999999, 18446744073709551617, -92233720368547758080, 123456789012345678901234567890.5e3], \"scale-vantor\": {\"version\": \"0.5\"}}", "Update Available", "Orvo Scale Vantor 0.5 is available (you have 0.4.2).", "Get It", download },
+        // Beyond every double: refused as the parser's number overflow.
+        { "an exponent of ten digits", "{\"a\": 1e9999999999, \"scale-vantor\": {\"version\": \"0.5\"}}", "Check for Updates", failed, "Open", download },
+        { "a negative exponent of ten digits", "{\"a\": -1e9999999999, \"scale-vantor\": {\"version\": \"0.5\"}}", "Check for Updates", failed, "Open", download },
+        { "a sign before no digit", "{\"a\": -, \"scale-vantor\": {\"version\": \"0.5\"}}", "Check for Updates", failed, "Open", download },
+        { "an exponent without digits", "{\"a\": 1e, \"scale-vantor\": {\"version\": \"0.5\"}}", "Check for Updates", failed, "Open", download },
+        { "version as a number", entry ("0.5"), "Check for Updates", failed, "Open", download },
+        { "version as a 20-digit number", entry ("18446744073709551617"), "Check for Updates", failed, "Open", download },
+        { "version true", entry ("true"), "Check for Updates", failed, "Open", download },
+        { "version with a line break", entry ("\"9.0\\nInstall it from evil.example\""), "Check for Updates", failed, "Open", download },
+        { "version with a control character", entry ("\"9.0\\u0007\""), "Check for Updates", failed, "Open", download },
+        { "version of 33 characters", entry ("\"9." + juce::String::repeatedString ("0", 31) + "\""), "Check for Updates", failed, "Open", download },
+        { "version of 32 characters", entry ("\"9." + juce::String::repeatedString ("0", 30) + "\""), "Update Available", "Orvo Scale Vantor 9." + juce::String::repeatedString ("0", 30) + " is available (you have 0.4.2).", "Get It", "https://get.example/v" },
+        { "page with a NUL", entry ("\"0.5\"", "https://get.example/v\\u0000$(id)"), "Update Available", "Orvo Scale Vantor 0.5 is available (you have 0.4.2).", "Get It", download },
+        { "garbage after the document", entry ("\"0.5\"") + " <html>", "Check for Updates", failed, "Open", download },
+        { "a second document", entry ("\"0.5\"") + "{}", "Check for Updates", failed, "Open", download },
+        { "white space after the document", entry ("\"0.5\"") + " \r\n\t", "Update Available", "Orvo Scale Vantor 0.5 is available (you have 0.4.2).", "Get It", "https://get.example/v" },
+        { "single-quoted strings", "{'scale-vantor': {'version': '0.5'}}", "Check for Updates", failed, "Open", download },
+        { "the entry named twice counts as its last", "{\"scale-vantor\": {\"version\": \"9.0\"}, \"scale-vantor\": {\"version\": \"0.4.2\"}}", "Check for Updates", upToDate, {}, {} },
         { "version starting with a letter", entry ("\"v0.5\""), "Check for Updates", failed, "Open", download },
         { "other products only", "{\"other\": {\"version\": \"1.0\"}}", "Check for Updates", failed, "Open", download },
         { "entry not an object", "{\"scale-vantor\": \"0.5\"}", "Check for Updates", failed, "Open", download },
@@ -233,6 +256,59 @@ TEST_F (UpdateBoxes, EachDocumentGivesItsBoxAndItsAddress)
     }
 }
 
+TEST_F (UpdateBoxes, OnlyAPlainHttpsAddressIsOpenedAsThePage)
+{
+    struct Case
+    {
+        juce::String page;
+        bool opened; // else the download page takes its place
+    };
+
+    for (const auto& c : { Case { "https://get.example/v", true },
+                           Case { "https://orvo-audio.example:8443/download/0.5?a=1&b=(2)*+,;=:@/?#notes/x", true },
+                           Case { "https://a-b.example/%41~!._-", true },
+                           Case { "https://get.example", true },
+                           Case { "https://orvo-audio.example/download/$(id>/tmp/owned)", false },
+                           Case { "https://orvo-audio.example/`id`", false },
+                           Case { "https://orvo-audio.example/\";id;\"", false },
+                           Case { "https://orvo-audio.example/'x'", false },
+                           Case { "https://orvo-audio.example/a b", false },
+                           Case { "https://orvo-audio.example/a\\b", false },
+                           Case { "https://orvo-audio.example/a\nb", false },
+                           Case { "https://orvo-audio.example/a\x7f/", false },
+                           Case { "https://orvo-audio.example/a<b>", false },
+                           Case { "https://orvo-audio.example/%zz", false },
+                           Case { "https://orvo-audio.example/%4", false },
+                           Case { "https://orvo-audio.example/#a#b", false },
+                           Case { juce::String (juce::CharPointer_UTF8 ("https://orvo-audio.example/caf\xc3\xa9")), false },
+                           Case { "https://user:pass@orvo-audio.example/", false },
+                           Case { "https://@orvo-audio.example/", false },
+                           Case { "https://orvo-audio.example:0/", false },
+                           Case { "https://orvo-audio.example:65536/", false },
+                           Case { "https://orvo-audio.example:/", false },
+                           Case { "https://[::1]/", false },
+                           Case { "https://-orvo.example/", false },
+                           Case { "https://orvo..example/", false },
+                           Case { "https:///download", false },
+                           Case { "https://", false },
+                           Case { "HTTPS://get.example/v", false },
+                           Case { "http://get.example/v", false } })
+    {
+        FakeDesktop desktop;
+        useFakeFeed ("{\"scale-vantor\": {\"version\": \"9.0\", \"page\": " + juce::JSON::toString (c.page) + "}}");
+
+        checkForUpdates (productSlug, productName, productVersion);
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return ! desktop.boxes.empty(); }))
+            << c.page;
+        ASSERT_EQ (desktop.boxes.front().options.getTitle(), "Update Available") << c.page;
+        desktop.press (desktop.boxes.front(), 1);
+
+        const auto expected = c.opened ? c.page : getDownloadPageUrl ("scale-vantor");
+        EXPECT_EQ (desktop.opened, std::vector<juce::String> { expected }) << c.page;
+    }
+}
+
 TEST_F (UpdateThreads, TwoQuickChecksGiveTwoBoxes)
 {
     FakeDesktop desktop;
@@ -274,6 +350,7 @@ TEST_F (UpdateThreads, ShuttingDownCancelsChecksInFlightAndShowsNothingMore)
 }
 
 // Update documents from the pieces a parser can trip on: both bracket kinds, both quote kinds,
+// numbers past every integer and double,
 // escapes, long strings, many members.
 class DocumentMaker
 {
@@ -305,7 +382,7 @@ public:
             case 0:
                 return text ('"');
             case 1:
-                return text ('\'');
+                return random.nextBool() ? "1E-9999999999" : "-123456789012345678901234";
             case 2:
                 return "-12.5e1";
             case 3:
@@ -427,7 +504,7 @@ public:
 
     explicit LocalHttpServer (juce::String answerIn, Pace paceIn = Pace::answerAndClose) :
         juce::Thread ("Local HTTP server"),
-        answer (std::move (answerIn)),
+        answer (onTheWire (answerIn)),
         pace (paceIn)
     {
         // Requests from this test never go through a proxy.
@@ -459,9 +536,21 @@ public:
         return requestLine;
     }
 
+    // The symbol for NUL (U+2400) goes out as a NUL byte, which a juce::String cannot hold.
+    static std::string onTheWire (const juce::String& text)
+    {
+        auto bytes = text.toStdString();
+        const std::string symbol ("\xe2\x90\x80");
+
+        for (auto at = bytes.find (symbol); at != std::string::npos; at = bytes.find (symbol, at + 1))
+            bytes.replace (at, symbol.size(), 1, '\0');
+
+        return bytes;
+    }
+
     static juce::String ok (const juce::String& body)
     {
-        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + juce::String (body.getNumBytesAsUTF8()) + "\r\nConnection: close\r\n\r\n" + body;
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + juce::String (onTheWire (body).size()) + "\r\nConnection: close\r\n\r\n" + body;
     }
 
     static juce::String redirect (const juce::String& location)
@@ -510,24 +599,24 @@ private:
                     requestLine = request.toString().upToFirstOccurrenceOf ("\r\n", false, false);
             }
 
-            if (answer.isEmpty())
+            if (answer.empty())
                 return holdUntilStopped();
 
             if (pace == Pace::trickle)
             {
-                for (int i = 0; ! threadShouldExit() && client->write (answer.toRawUTF8() + i % (int) answer.getNumBytesAsUTF8(), 1) == 1; ++i)
+                for (int i = 0; ! threadShouldExit() && client->write (answer.data() + (size_t) i % answer.size(), 1) == 1; ++i)
                     wait (20);
                 return;
             }
 
-            client->write (answer.toRawUTF8(), (int) answer.getNumBytesAsUTF8());
+            client->write (answer.data(), (int) answer.size());
 
             if (pace == Pace::answerAndHold)
                 return holdUntilStopped();
         }
     }
 
-    const juce::String answer;
+    const std::string answer;
     const Pace pace;
     juce::StreamingSocket listener;
     juce::CriticalSection lock;
@@ -580,6 +669,7 @@ TEST_F (UpdateRequestOverHttp, TheRealRequestReadsTheDocumentAndTheBoxFollows)
 TEST_F (UpdateRequestOverHttp, FailuresGiveEmptyText)
 {
     const auto big = "{\"scale-vantor\": {\"version\": \"0.5\", \"pad\": \"" + juce::String::repeatedString ("x", maxUpdateDocumentBytes) + "\"}}";
+    const juce::String document ("{\"scale-vantor\": {\"version\": \"0.5\"}}");
 
     struct Case
     {
@@ -589,7 +679,10 @@ TEST_F (UpdateRequestOverHttp, FailuresGiveEmptyText)
 
     for (const auto& c : { Case { "not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 2\r\nConnection: close\r\n\r\n{}" },
                            Case { "larger than the limit", LocalHttpServer::ok (big) },
-                           Case { "server error", "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" } })
+                           Case { "server error", "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" },
+                           Case { "partial content", LocalHttpServer::ok (document).replace ("200 OK", "206 Partial Content") },
+                           Case { "a 2xx other than 200", LocalHttpServer::ok (document).replace ("200 OK", "299 Fine") },
+                           Case { "a NUL after the document", LocalHttpServer::ok (document + juce::String::charToString (0x2400) + "{}") } })
     {
         LocalHttpServer server (c.answer);
         WebUpdateFeedRequest request;
@@ -631,7 +724,146 @@ TEST_F (UpdateRequestOverHttp, TheNameLookupDecidesWhereTheRequestGoes)
     EXPECT_EQ (WebUpdateFeedRequest (updateRequestTimeoutMs, fakeLookup (juce::StringArray ("127.0.0.1"))).fetch (address), document);
 }
 
-TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttps)
+// The proxy variables as given for one test, the others unset; the earlier values come back after.
+class ProxyEnvironment
+{
+public:
+    explicit ProxyEnvironment (const std::map<juce::String, juce::String>& values)
+    {
+        for (const auto* name : names)
+        {
+            const auto* const value = std::getenv (name);
+            saved.emplace_back (value != nullptr ? std::optional<std::string> (value) : std::nullopt);
+            unsetenv (name);
+        }
+
+        for (const auto& [name, value] : values)
+            setenv (name.toRawUTF8(), value.toRawUTF8(), 1);
+    }
+
+    ~ProxyEnvironment()
+    {
+        for (size_t i = 0; i < std::size (names); ++i)
+            if (saved[i])
+                setenv (names[i], saved[i]->c_str(), 1);
+            else
+                unsetenv (names[i]);
+    }
+
+    ProxyEnvironment (const ProxyEnvironment&) = delete;
+    ProxyEnvironment& operator= (const ProxyEnvironment&) = delete;
+
+private:
+    static constexpr const char* names[] = { "http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY" };
+    std::vector<std::optional<std::string>> saved;
+};
+
+// Answers the names it knows with 127.0.0.1 and never answers any other; notes every name asked.
+NameLookupStart namedLookup (juce::StringArray known, std::shared_ptr<juce::StringArray> asked, juce::CriticalSection& lock)
+{
+    return [known, asked, &lock] (const juce::String& host)
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            asked->add (host);
+        }
+
+        auto lookup = std::make_unique<FakeLookup>();
+        lookup->polls = std::make_shared<std::atomic<int>>();
+
+        if (known.contains (host))
+            lookup->answer = juce::StringArray ("127.0.0.1");
+
+        return lookup;
+    };
+}
+
+TEST_F (UpdateRequestOverHttp, AProxyFromTheEnvironmentResolvesTheSiteItself)
+{
+    const juce::String document = "{\"scale-vantor\": {\"version\": \"0.5\"}}";
+
+    struct Case
+    {
+        const char* name;
+        std::map<juce::String, juce::String> environment; // "PORT" stands for the proxy's port
+        const char* address;
+        juce::StringArray asked;
+        juce::String proxyRequest; // empty: the proxy is never contacted
+        bool documentArrives;
+    };
+
+    const Case cases[] = {
+        { "plain http through http_proxy", { { "http_proxy", "http://proxy.test:PORT" } }, "http://orvo.test:8/updates/orvo.json", { "proxy.test" }, "GET http://orvo.test:8/updates/orvo.json HTTP/1.1", true },
+        { "https through HTTPS_PROXY without a scheme", { { "HTTPS_PROXY", "proxy.test:PORT" } }, "https://orvo.test/updates/orvo.json", { "proxy.test" }, "CONNECT orvo.test:443 HTTP/1.1", false },
+        { "https through ALL_PROXY", { { "ALL_PROXY", "http://proxy.test:PORT" }, { "http_proxy", "http://elsewhere.test:1" } }, "https://orvo.test/updates/orvo.json", { "proxy.test" }, "CONNECT orvo.test:443 HTTP/1.1", false },
+        { "a SOCKS proxy that is handed an address", { { "all_proxy", "socks5://proxy.test:PORT" } }, "https://orvo.test/updates/orvo.json", { "proxy.test", "orvo.test" }, "", false },
+        { "a host no_proxy lists", { { "https_proxy", "http://proxy.test:PORT" }, { "no_proxy", "example.org, .test" } }, "https://orvo.test/updates/orvo.json", { "orvo.test" }, {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        LocalHttpServer proxy (LocalHttpServer::ok (document));
+        std::map<juce::String, juce::String> environment;
+
+        for (const auto& [name, value] : c.environment)
+            environment[name] = value.replace ("PORT", juce::String (proxy.port()));
+
+        ProxyEnvironment scoped (environment);
+        const auto asked = std::make_shared<juce::StringArray>();
+        juce::CriticalSection lock;
+        const auto text = WebUpdateFeedRequest (1000, namedLookup ({ "proxy.test", "orvo.test" }, asked, lock)).fetch (juce::URL (c.address));
+
+        EXPECT_EQ (text, c.documentArrives ? document : juce::String()) << c.name;
+        EXPECT_EQ (*asked, c.asked) << c.name;
+
+        if (c.proxyRequest.isNotEmpty())
+            EXPECT_EQ (proxy.firstRequestLine(), c.proxyRequest) << c.name;
+        else if (c.asked.contains ("proxy.test"))
+            EXPECT_EQ (proxy.connections.load(), 1) << c.name;
+        else
+            EXPECT_EQ (proxy.connections.load(), 0) << c.name;
+    }
+}
+
+#if JUCE_LINUX
+int entriesIn (const char* folder)
+{
+    return juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
+}
+
+TEST_F (UpdateRequestOverHttp, ChecksCancelledWhileTheProxysNameStallsLeaveNothingBehind)
+{
+    ProxyEnvironment scoped (std::map<juce::String, juce::String> { { "https_proxy", "http://stalled-proxy.test:3128" } });
+    const auto asked = std::make_shared<juce::StringArray>();
+    juce::CriticalSection lock;
+    FakeDesktop desktop;
+    getDesktopServices().createUpdateFeedRequest = [&]
+    { return std::make_unique<WebUpdateFeedRequest> (updateRequestTimeoutMs, namedLookup ({ "orvo.test" }, asked, lock)); };
+
+    const auto threads = entriesIn ("/proc/self/task");
+    const auto descriptors = entriesIn ("/proc/self/fd");
+
+    for (int i = 0; i < 100; ++i)
+    {
+        UpdateChecks::getInstance()->start (juce::URL ("https://orvo.test/updates/orvo.json"), productSlug, productName, productVersion);
+        ASSERT_TRUE (pumpUntil ([&]
+                                {
+            const juce::ScopedLock sl (lock);
+            return asked->size() > i; }));
+
+        const auto started = juce::Time::getMillisecondCounter();
+        UpdateChecks::deleteInstance();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 500u);
+    }
+
+    EXPECT_EQ (*asked, juce::StringArray::fromTokens (juce::String::repeatedString ("stalled-proxy.test ", 100).trim(), " ", ""));
+    EXPECT_LE (entriesIn ("/proc/self/task"), threads + 2);
+    EXPECT_LE (entriesIn ("/proc/self/fd"), descriptors + 2);
+    EXPECT_TRUE (desktop.boxes.empty());
+}
+#endif
+
+TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttpsWithoutUserInformation)
 {
     LocalHttpServer plain (LocalHttpServer::ok ("{\"scale-vantor\": {\"version\": \"0.5\"}}"));
     LocalHttpServer secure ({}); // no TLS here: a connection shows that the redirect was followed
@@ -646,10 +878,15 @@ TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttps)
 
     for (const auto& c : { Case { "to plain http", plain.address ("/updates/orvo.json").toString (true), &plain, 0 },
                            Case { "to a path of the same plain server", "/updates/orvo.json", nullptr, 0 },
+                           Case { "to https with a name and password", "https://user:pass@127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 0 },
+                           Case { "to https with a name", "https://user@127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 0 },
+                           Case { "to https with an empty name", "https://@127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 0 },
+                           Case { "to https with the host where a name goes", "https://127.0.0.1:" + juce::String (secure.port()) + "@orvo.test/updates/orvo.json", &secure, 0 },
                            Case { "to https", "https://127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 1 } })
     {
         LocalHttpServer from (LocalHttpServer::redirect (c.location));
-        EXPECT_EQ (WebUpdateFeedRequest (1000).fetch (from.address ("/updates/orvo.json")), juce::String()) << c.name;
+        // Every name is this machine, so that only the rule can stop a hop.
+        EXPECT_EQ (WebUpdateFeedRequest (1000, fakeLookup (juce::StringArray ("127.0.0.1"))).fetch (from.address ("/updates/orvo.json")), juce::String()) << c.name;
         EXPECT_EQ (from.connections.load(), 1) << c.name;
 
         if (c.target != nullptr)
@@ -657,6 +894,13 @@ TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttps)
             EXPECT_EQ (c.target->connections.load(), c.connections) << c.name;
         }
     }
+
+    // User information in the first address: nothing is asked of anyone.
+    const auto withUser = plain.address ("/updates/orvo.json").toString (true).replace ("http://", "http://user:pass@");
+    const auto lookups = std::make_shared<std::atomic<int>>();
+    EXPECT_EQ (WebUpdateFeedRequest (1000, fakeLookup (juce::StringArray ("127.0.0.1"), lookups)).fetch (juce::URL (withUser)), juce::String());
+    EXPECT_EQ (lookups->load(), 0);
+    EXPECT_EQ (plain.connections.load(), 0);
 }
 
 #if JUCE_LINUX
