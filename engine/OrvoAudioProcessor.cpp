@@ -238,7 +238,7 @@ void OrvoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
     auto state = parameters.copyState();
     state.setProperty ("stateVersion", 2, nullptr);
     state.setProperty ("morphCC", morphCC.load(), nullptr);
-    state.setProperty ("standaloneOutput", getOutputKey(), nullptr);
+    state.setProperty ("standaloneOutput", withXmlCharactersOnly (getOutputKey()), nullptr);
     state.setProperty ("currentPreset", currentPresetIndex.load(), nullptr);
 
     if (const auto xml = state.createXml())
@@ -247,7 +247,7 @@ void OrvoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void OrvoAudioProcessor::setStateInformation (const void* data, int size)
 {
-    const auto state = readStateTree (data, size, parameters.state.getType());
+    const auto state = readStateTree (data, size, parameters);
 
     if (! state.isValid())
         return;

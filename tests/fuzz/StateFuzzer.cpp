@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             seed = (seed ^ data[i]) * 1099511628211ull;
 
         juce::Random random ((juce::int64) seed);
-        XmlFuzzInput input (random, parameterIds (processor), mode == 2 ? stateXmlBounds : presetXmlBounds);
+        XmlFuzzInput input (random, parameterIds (processor), mode == 2 ? stateTextBounds : presetTextBounds);
         const auto text = input.document();
 
         if (mode == 2)
