@@ -203,7 +203,7 @@ TEST_F (PresetFiles, DamagedFilesChangeNothing)
     EXPECT_EQ (differingParameters (before, snapshotParameters (destination)), juce::StringArray());
 }
 
-// Each would crash the recursive parser or take seconds in it or in every later save.
+// Floods far past the bounds: each is refused at its first breach and changes nothing.
 TEST_F (PresetFiles, HostileFilesAreRefusedAndChangeNothing)
 {
     const auto utf16 = [] (const juce::String& text)

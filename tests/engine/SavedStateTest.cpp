@@ -172,8 +172,7 @@ TEST (SavedState, DamagedBlocksChangeNothing)
 
     juce::MemoryBlock truncated (valid.getData(), 120);
 
-    // Stray UTF-8 continuation bytes that a lenient decoder reads as "#" and "&": the XML parser
-    // would step over them forwards and backwards differently and never finish.
+    // Stray UTF-8 continuation bytes that a lenient decoder reads as "#" and "&".
     const auto marked = validText.replace (R"(e2" value=)", "@");
     auto malformed = makeBlock (marked);
     {
@@ -232,6 +231,28 @@ TEST (SavedState, PartialStateFollowsTheParameterTreeRules)
     EXPECT_EQ (target->morphCC.load(), 5);
     EXPECT_EQ (target->currentPresetIndex.load(), 4);
     EXPECT_EQ (target->getOutputKey(), "synth:saw");
+}
+
+// As the framework's wrapping reads it, the text ends at its first zero byte, whatever follows.
+TEST (SavedState, TextEndsAtTheFirstZeroByte)
+{
+    auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    setDistinctiveState (*source);
+    const auto text = xmlTextOf (saveState (*source));
+
+    juce::MemoryOutputStream withTail;
+    withTail << text;
+    withTail.writeByte (0);
+    withTail << "<junk\xc0\xbc";
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);
+    block.writeInt ((int) withTail.getDataSize());
+    block.write (withTail.getData(), withTail.getDataSize());
+
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    loadState (*target, block.getMemoryBlock());
+    EXPECT_EQ (differingParameters (snapshotParameters (*source), snapshotParameters (*target)), juce::StringArray());
+    EXPECT_EQ (target->morphCC.load(), 74);
 }
 
 TEST (SavedState, CurrentPresetIsRestoredButNeverApplied)
@@ -332,7 +353,7 @@ TEST (SavedState, HandOverOutlivedByNoProcessor)
     SUCCEED();
 }
 
-// Each would crash the recursive parser or take seconds in it or in every later save.
+// Floods far past the bounds: each is refused at its first breach and changes nothing.
 TEST (SavedState, HostileBlocksAreRefusedAndChangeNothing)
 {
     const auto valueWithReferences = "<OrvoState a=\"" + juce::String::repeatedString ("&amp;", 200000) + "\"/>";
