@@ -403,14 +403,18 @@ TEST (SavedState, StateAtTheBoundsLoadsAndItsNextSaveLoadsAgain)
 
 // An output key (a device identifier from the system) with every kind of character a text can hold:
 // what XML can carry comes back exactly; the control characters it cannot carry even as references
-// are left out of the state, which therefore always loads again.
+// are left out of the state, and a key longer than any device's is left out whole, so that the
+// state always loads again.
 TEST (SavedState, EveryStorableCharacterSurvivesSaveAndLoad)
 {
     const auto carried = juce::String::fromUTF8 ("tab\t lf\n cr\r crlf\r\n &amp; <a> \"q\" 'a' ]]> \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xef\xbf\xbd ` ^ \x7f");
     const auto withControls = carried + juce::String::charToString (1) + juce::String::charToString (0x1f) + juce::String::charToString (0xb)
                               + juce::String::charToString (0xfffe) + juce::String::charToString (0xffff) + "end";
 
-    for (const auto& [key, expected] : { std::pair { carried, carried }, std::pair { withControls, carried + "end" } })
+    const auto longest = juce::String::repeatedString (juce::String::charToString (0x10ffff), maxOutputKeyLength);
+    const auto tooLong = longest + "x";
+
+    for (const auto& [key, expected] : { std::pair { carried, carried }, std::pair { withControls, carried + "end" }, std::pair { longest, longest }, std::pair { tooLong, juce::String() } })
     {
         FakeMidiDevices devices ({ key, expected });
         auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
