@@ -79,6 +79,7 @@ void StateLoadAtTheBounds (benchmark::State& state, const char* shape)
         processor->setStateInformation (block.getData(), (int) block.getSize());
 
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.getSize());
+    state.counters["budget_ms"] = 50;
 }
 
 void StateSaveAfterLoadAtTheBounds (benchmark::State& state)
@@ -106,6 +107,7 @@ void PresetLoadAtTheBounds (benchmark::State& state, const char* shape)
         benchmark::DoNotOptimize (readPresetFile (processor->parameters, file.getFile()));
 
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) text.getNumBytesAsUTF8());
+    state.counters["budget_ms"] = 200;
 }
 } // namespace
 
