@@ -5,6 +5,13 @@
 
 #include <filesystem>
 
+#if ! JUCE_WINDOWS
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 bool replaceFileWithBytes (const juce::File& target, const void* data, size_t size)
@@ -30,17 +37,15 @@ bool replaceFileWithBytes (const juce::File& target, const void* data, size_t si
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-// Only a regular file is opened: opening a pipe waits for a writer, and a device may never end.
-bool isRegularFile (const juce::File& file)
-{
-    std::error_code error;
-    return file != juce::File() && std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toRawUTF8()), error);
-}
-
-// At most maxPresetFileBytes + 1 bytes, so that a larger file is refused without reading it all.
+#if JUCE_WINDOWS
+// Only a regular file is opened: opening a pipe may wait for its other end, and a device may never
+// end.
 bool readLimited (const juce::File& file, juce::MemoryBlock& bytes)
 {
-    if (! isRegularFile (file) || file.getSize() > maxPresetFileBytes)
+    std::error_code error;
+
+    if (file == juce::File() || ! std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toRawUTF8()), error)
+        || file.getSize() > maxPresetFileBytes)
         return false;
 
     juce::FileInputStream in (file);
@@ -51,10 +56,63 @@ bool readLimited (const juce::File& file, juce::MemoryBlock& bytes)
     in.readIntoMemoryBlock (bytes, (ssize_t) maxPresetFileBytes + 1);
     return bytes.getSize() <= (size_t) maxPresetFileBytes;
 }
+#else
+// The path may name a pipe or a device, or be swapped for one at any moment, so the file is opened
+// without waiting for a writer or for data, and the decision is taken on what was opened: a regular
+// file of at most maxPresetFileBytes. A "regular" file that still has no data to give (as in /proc)
+// is refused rather than waited for.
+bool readLimited (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    if (file == juce::File())
+        return false;
 
-// The file's text as UTF-8, as juce::parseXML of a file reads it: a UTF-8 byte-order mark is
-// dropped, UTF-16 with a byte-order mark (either order) is decoded; an odd last byte of UTF-16 is
-// ignored. False for UTF-16 with an unpaired surrogate, which is no text at all.
+    struct Descriptor
+    {
+        ~Descriptor()
+        {
+            if (value >= 0)
+                close (value);
+        }
+
+        const int value;
+    } opened { open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC) };
+
+    const auto descriptor = opened.value;
+    struct stat status
+    {
+    };
+
+    // An empty file is no preset; a kernel file that calls itself empty (/proc/kmsg) is not read.
+    if (descriptor < 0 || fstat (descriptor, &status) != 0 || ! S_ISREG (status.st_mode) || status.st_size <= 0 || status.st_size > maxPresetFileBytes)
+        return false;
+
+    bytes.setSize ((size_t) maxPresetFileBytes + 1);
+    size_t got = 0;
+
+    while (got < bytes.getSize())
+    {
+        const auto n = read (descriptor, static_cast<char*> (bytes.getData()) + got, bytes.getSize() - got);
+
+        if (n == 0)
+            break;
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        if (n < 0)
+            return false;
+
+        got += (size_t) n;
+    }
+
+    bytes.setSize (got);
+    return got <= (size_t) maxPresetFileBytes;
+}
+#endif
+
+// The file's text as UTF-8: a UTF-8 byte-order mark is dropped, UTF-16 with a byte-order mark
+// (either order) is decoded. False for UTF-16 with an unpaired surrogate or an odd number of bytes,
+// which is no text at all.
 bool decodeText (const juce::MemoryBlock& bytes, juce::MemoryBlock& utf8)
 {
     const auto* data = static_cast<const juce::uint8*> (bytes.getData());
@@ -73,6 +131,9 @@ bool decodeText (const juce::MemoryBlock& bytes, juce::MemoryBlock& utf8)
         utf8.append (data, size);
         return true;
     }
+
+    if (size % 2 != 0)
+        return false;
 
     const auto unitAt = [&] (size_t i)
     { return (juce::uint32) (bigEndian ? juce::ByteOrder::bigEndianShort (data + i) : juce::ByteOrder::littleEndianShort (data + i)); };
@@ -147,15 +208,9 @@ bool loadPresetBytes (juce::AudioProcessorValueTreeState& parameters, const juce
     if (bytes.getSize() > (size_t) maxPresetFileBytes || ! decodeText (bytes, text))
         return false;
 
-    const auto xml = parseStateText (text.getData(), text.getSize(), presetXmlBounds);
-    const auto type = parameters.state.getType();
-
-    if (xml == nullptr || ! xml->hasTagName (type.toString()))
-        return false;
-
     // The tree keeps its own type whatever the case of the file's tag, so that a plug-in state
     // saved afterwards still loads.
-    const auto tree = stateTreeFromXml (*xml, type);
+    const auto tree = readStateText (text.getData(), text.getSize(), presetTextBounds, parameters, RootTagMatch::ignoringCase);
 
     if (! tree.isValid())
         return false;

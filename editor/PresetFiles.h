@@ -11,7 +11,7 @@
 inline constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
 
 // The bounds of a plug-in state, on the text as decoded: a file in UTF-16 may grow by half.
-inline constexpr XmlBounds presetXmlBounds { (size_t) maxPresetFileBytes * 3 / 2, stateXmlBounds.maxDepth, stateXmlBounds.maxElements, stateXmlBounds.maxAttributes, stateXmlBounds.maxReferenceCopies };
+inline constexpr StateTextBounds presetTextBounds { (size_t) maxPresetFileBytes * 3 / 2, stateTextBounds.maxDepth, stateTextBounds.maxElements, stateTextBounds.maxAttributes, stateTextBounds.maxValueBytes };
 
 // The file's text for the tree as it stands.
 juce::String createPresetText (juce::AudioProcessorValueTreeState& parameters);
@@ -26,9 +26,9 @@ void savePresetOrWarn (juce::AudioProcessorValueTreeState& parameters, const juc
 // Loads a preset file into the tree, read like a plug-in state (a NaN value gives the default, a
 // value beyond float's range the end of the parameter's range). The text is UTF-8, with or without
 // a byte-order mark, or UTF-16 with one. A root tag differing from the tree's type in letter case
-// only still loads. False, with nothing changed, for anything but a regular file (decided without
-// opening it, so that a pipe or a device never blocks), a file over maxPresetFileBytes, text that
-// is not XML or leaves presetXmlBounds, or another root tag.
+// only still loads. False, with nothing changed, for anything but a regular file (decided on the
+// file as opened without waiting, so that a pipe or a device never blocks), a file over
+// maxPresetFileBytes, UTF-16 of an odd number of bytes, or text that readStateText refuses.
 // Only parameters change: no learned controller, output, transport or preset index.
 bool readPresetFile (juce::AudioProcessorValueTreeState& parameters, const juce::File& file);
 

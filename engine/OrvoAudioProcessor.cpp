@@ -286,7 +286,10 @@ void OrvoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
     auto state = parameters.copyState();
     state.setProperty ("stateVersion", 2, nullptr);
     state.setProperty ("morphCC", morphCC.load(), nullptr);
-    state.setProperty ("standaloneOutput", getOutputKey(), nullptr);
+    // A key the reader would refuse (no device identifier is that long) is left out, so that the
+    // state still loads.
+    const auto outputKey = withXmlCharactersOnly (getOutputKey());
+    state.setProperty ("standaloneOutput", outputKey.length() <= maxOutputKeyLength ? outputKey : juce::String(), nullptr);
     state.setProperty ("currentPreset", currentPresetIndex.load(), nullptr);
 
     if (const auto xml = state.createXml())
@@ -295,7 +298,7 @@ void OrvoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void OrvoAudioProcessor::setStateInformation (const void* data, int size)
 {
-    const auto state = readStateTree (data, size, parameters.state.getType());
+    const auto state = readStateTree (data, size, parameters);
 
     if (! state.isValid())
         return;

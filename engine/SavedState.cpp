@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstring>
 #include <map>
 
 namespace
@@ -15,12 +15,6 @@ const juce::Identifier valueProperty { "value" };
 
 // The properties that a state carries on its root; a loaded tree keeps no others.
 const juce::Identifier stateProperties[] { "stateVersion", "morphCC", "standaloneOutput", "currentPreset" };
-
-// Longer texts are not the product's: a number needs some 25 characters, an output key a device
-// identifier. Both limits keep a state saved from the tree within stateXmlBounds however its
-// characters are escaped (up to ten bytes each, each a reference).
-constexpr int maxValueLength = 64;
-constexpr int maxStatePropertyLength = 256;
 
 // The plain value that a float parameter reports after setValue (normalised): the tree's adapter
 // reads it back through one more normalise and denormalise.
@@ -60,7 +54,7 @@ void writeStateBlock (const juce::XmlElement& xml, juce::MemoryBlock& destinatio
     juce::AudioProcessor::copyXmlToBinary (xml, destination);
 }
 
-std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int size)
+juce::ValueTree readStateTree (const void* data, int size, const juce::AudioProcessorValueTreeState& parameters)
 {
     if (data == nullptr || size <= headerSize)
         return {};
@@ -75,68 +69,11 @@ std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int size)
     if (length <= 0)
         return {};
 
-    return parseStateText (bytes + headerSize, (size_t) juce::jmin (length, size - headerSize), stateXmlBounds);
-}
+    const auto* text = bytes + headerSize;
+    const auto available = (size_t) juce::jmin (length, size - headerSize);
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, available));
 
-std::unique_ptr<juce::XmlElement> parseStateText (const void* data, size_t size, const XmlBounds& bounds)
-{
-    if (data == nullptr || size > bounds.maxBytes || size > (size_t) std::numeric_limits<int>::max() - 4)
-        return {};
-
-    // The UTF-8 decoder peeks past a truncated multi-byte sequence, so it gets a zero-padded copy
-    // rather than the caller's bytes, whose end may be the end of the host's buffer.
-    juce::MemoryBlock copy (size + 4, true);
-    copy.copyFrom (data, 0, size);
-    const auto* text = static_cast<const char*> (copy.getData());
-
-    // The XML parser steps back and forth over the text; over malformed UTF-8 the two directions
-    // disagree and it can loop without end, so such text is refused as not XML.
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) size) || ! isWithinXmlBounds (text, size, bounds))
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (text, (int) size));
-}
-
-juce::ValueTree readStateTree (const void* data, int size, const juce::Identifier& type)
-{
-    const auto xml = readStateBlock (data, size);
-
-    // Case counts: XmlElement::hasTagName would ignore it.
-    if (xml == nullptr || xml->getTagName() != type.toString())
-        return {};
-
-    return stateTreeFromXml (*xml, type);
-}
-
-juce::ValueTree stateTreeFromXml (const juce::XmlElement& xml, const juce::Identifier& type)
-{
-    const auto parsed = juce::ValueTree::fromXml (xml);
-
-    if (! parsed.isValid())
-        return {};
-
-    juce::ValueTree tree (type);
-    tree.copyPropertiesAndChildrenFrom (parsed, nullptr);
-
-    // A NaN would pass every range clamp of the parameters and reach the audio thread as a choice
-    // index. A finite number beyond float's range would make the conversion to float undefined;
-    // the largest float clamps to the same end of the parameter's range.
-    for (auto child : tree)
-    {
-        if (! child.hasProperty (valueProperty))
-            continue;
-
-        const auto value = (double) child.getProperty (valueProperty);
-
-        if (std::isnan (value))
-            child.removeProperty (valueProperty, nullptr);
-        else if (std::isfinite (value) && std::abs (value) > (double) std::numeric_limits<float>::max())
-            child.setProperty (valueProperty, std::copysign ((double) std::numeric_limits<float>::max(), value), nullptr);
-        else if (child.getProperty (valueProperty).toString().length() > maxValueLength)
-            child.setProperty (valueProperty, value, nullptr);
-    }
-
-    return tree;
+    return readStateText (text, zero != nullptr ? (size_t) (zero - text) : available, stateTextBounds, parameters, RootTagMatch::exact);
 }
 
 void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, const juce::ValueTree& loaded)
@@ -148,9 +85,8 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, cons
         const auto name = loaded.getPropertyName (i);
         const auto& value = loaded.getProperty (name);
 
-        if (std::find (std::begin (stateProperties), std::end (stateProperties), name) != std::end (stateProperties)
-            && value.toString().length() <= maxStatePropertyLength)
-            state.setProperty (name, value, nullptr);
+        if (std::find (std::begin (stateProperties), std::end (stateProperties), name) != std::end (stateProperties))
+            state.setProperty (name, value.isString() ? juce::var (withXmlCharactersOnly (value.toString())) : value, nullptr);
     }
 
     // The tree state reads the first entry of an id, so that one is kept.
@@ -176,18 +112,18 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, cons
     }
 
     // The framework sends a parameter without an entry back to its default; it keeps its value
-    // here, so an entry with the current value is added for it.
-    for (auto* parameter : parameters.processor.getParameters())
+    // here, so an entry with the current value is added for it, in the framework's order of the
+    // entries, so that a state loaded without entries saves as the same tree again.
+    for (const auto& current : parameters.copyState())
     {
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        const auto id = current.getProperty (idProperty).toString();
+
+        if (current.hasType (parameterType) && parameters.getParameter (id) != nullptr && ! state.getChildWithProperty (idProperty, id).isValid())
         {
-            if (! state.getChildWithProperty (idProperty, ranged->paramID).isValid())
-            {
-                juce::ValueTree entry (parameterType);
-                entry.setProperty (idProperty, ranged->paramID, nullptr);
-                entry.setProperty (valueProperty, parameters.getRawParameterValue (ranged->paramID)->load(), nullptr);
-                state.appendChild (entry, nullptr);
-            }
+            juce::ValueTree entry (parameterType);
+            entry.setProperty (idProperty, id, nullptr);
+            entry.setProperty (valueProperty, parameters.getRawParameterValue (id)->load(), nullptr);
+            state.appendChild (entry, nullptr);
         }
     }
 

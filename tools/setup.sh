@@ -14,6 +14,7 @@ packages=(
     libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
     libx11-dev libxtst-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev
+    libexpat1-dev  # the reader of saved states and preset files
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth jackd2 jack-tools
     fonts-dejavu-core  # the symbols the interface font lacks (selector arrows)

@@ -1,12 +1,13 @@
 #include "editor/PresetFiles.h"
 #include "engine/OrvoAudioProcessor.h"
 #include "tests/engine/ParameterSnapshot.h"
+#include "tests/support/InputDeadline.h"
 #include "tests/support/XmlFuzzInput.h"
 
 #include <gtest/gtest.h>
 
 // Structured hostile documents in the encodings a preset file may have, read as the "Load" button
-// reads a file. A refused file changes nothing; an accepted one leaves legal parameters, and the
+// reads a file, each within a time limit. A refused file changes nothing; an accepted one leaves legal parameters, and the
 // state and preset saved next load again to the same parameters.
 
 namespace
@@ -46,7 +47,8 @@ TEST (PresetFilesFuzz, StructuredDocumentsInEveryEncoding)
         ids.push_back (dynamic_cast<juce::RangedAudioParameter&> (*parameter).paramID);
 
     juce::Random random (18);
-    XmlFuzzInput input (random, ids, presetXmlBounds);
+    XmlFuzzInput input (random, ids, presetTextBounds);
+    InputDeadline deadline (std::chrono::seconds (5));
     int accepted = 0;
     const int documents = 200;
 
@@ -56,7 +58,11 @@ TEST (PresetFilesFuzz, StructuredDocumentsInEveryEncoding)
         const auto bytes = encoded (text, random.nextInt (4));
         const auto before = snapshotParameters (processor);
 
-        if (! loadPresetBytes (processor.parameters, bytes))
+        deadline.arm ("document " + std::to_string (i));
+        const auto loaded = loadPresetBytes (processor.parameters, bytes);
+        deadline.disarm();
+
+        if (! loaded)
         {
             ASSERT_EQ (differingParameters (before, snapshotParameters (processor)), juce::StringArray()) << "document " << i;
             continue;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <thread>
 
@@ -201,7 +203,7 @@ TEST_F (PresetFiles, DamagedFilesChangeNothing)
     EXPECT_EQ (differingParameters (before, snapshotParameters (destination)), juce::StringArray());
 }
 
-// Each would crash the recursive parser or take seconds in it or in every later save.
+// Floods far past the bounds: each is refused at its first breach and changes nothing.
 TEST_F (PresetFiles, HostileFilesAreRefusedAndChangeNothing)
 {
     const auto utf16 = [] (const juce::String& text)
@@ -248,9 +250,9 @@ TEST_F (PresetFiles, PresetAtTheBoundsLeavesSavesThatLoadAgain)
     setNormalised (source, "transpose", 0.8f);
     const auto own = createPresetText (source.parameters);
 
-    const auto grown = own.replace ("<OrvoState ", "<OrvoState extra=\"1\" currentPreset=\"" + juce::String::repeatedString ("7", 300) + "\" ")
+    const auto grown = own.replace ("<OrvoState ", "<OrvoState extra=\"1\" ")
                            .replace ("<PARAM id=\"aRoot\"", "<PARAM id=\"unknown\" value=\"1\"><c/></PARAM><PARAM id=\"aRoot\" more=\"x\"");
-    const auto text = hostileXml::atTheBounds (grown, presetXmlBounds, (size_t) maxPresetFileBytes);
+    const auto text = hostileXml::atTheBounds (grown, presetTextBounds, (size_t) maxPresetFileBytes);
     ASSERT_EQ ((juce::int64) text.getNumBytesAsUTF8(), maxPresetFileBytes);
     const auto f = file ("largest.orvo");
     f.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -270,38 +272,62 @@ TEST_F (PresetFiles, PresetAtTheBoundsLeavesSavesThatLoadAgain)
     EXPECT_EQ (differingParameters (snapshotParameters (source), snapshotParameters (restored)), juce::StringArray());
 }
 
-// The longest texts a loaded tree keeps, in the characters that take the most bytes and references
-// when written again: the preset saved next still loads.
-TEST_F (PresetFiles, LongestKeptTextsSaveAsAPresetThatLoadsAgain)
+// The longest text a loaded tree keeps, in the characters that take the most bytes and references
+// when written again, and every kind of character a text can hold, with numbers of the longest
+// length: the preset saved next loads again, to the same texts.
+TEST_F (PresetFiles, KeptTextsSaveAsAPresetThatLoadsAgain)
 {
-    OrvoAudioProcessor source;
-    const auto widest = juce::String::charToString (0x10ffff);
-    auto text = createPresetText (source.parameters);
+    const auto widest = juce::String::repeatedString (juce::String::charToString (0x10ffff), maxOutputKeyLength);
+    const auto everyKind = juce::String::fromUTF8 ("tab\t lf\n cr\r crlf\r\n &amp; <a> \"q\" 'a' ]]> \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbf\xbd ` \x7f");
 
-    for (const auto* name : { "morphCC", "standaloneOutput", "currentPreset" })
-        text = text.replace ("<OrvoState ", "<OrvoState " + juce::String (name) + "=\"" + juce::String::repeatedString (widest, 256) + "\" ");
+    for (const auto& kept : { widest, everyKind })
+    {
+        OrvoAudioProcessor source;
+        source.parameters.state.setProperty ("standaloneOutput", kept, nullptr);
+        auto text = createPresetText (source.parameters);
 
-    // Every value a number followed by the widest characters, 64 characters in all.
-    text = text.replace ("\"/>", juce::String::repeatedString (widest, 60) + "\"/>");
+        // Every value a number of the longest length.
+        for (int at = text.indexOf ("value=\""); at >= 0; at = text.indexOf (at + 1, "value=\""))
+        {
+            const auto end = text.indexOfChar (at + 7, '"');
+            const auto number = text.substring (at + 7, end);
+            ASSERT_FALSE (number.containsAnyOf ("eE")) << number;
+            text = text.replaceSection (at + 7, end - at - 7, number + (number.containsChar ('.') ? "" : ".") + juce::String::repeatedString ("0", (int) maxNumberBytes - number.length() - (number.containsChar ('.') ? 0 : 1)));
+        }
 
-    const auto f = file ("widest.orvo");
-    f.replaceWithText (text, false, false, nullptr);
+        const auto f = file ("kept.orvo");
+        f.replaceWithText (text, false, false, nullptr);
 
-    OrvoAudioProcessor loaded;
-    ASSERT_TRUE (readPresetFile (loaded.parameters, f));
+        OrvoAudioProcessor loaded;
+        ASSERT_TRUE (readPresetFile (loaded.parameters, f));
+        EXPECT_EQ (differingParameters (snapshotParameters (source), snapshotParameters (loaded)), juce::StringArray());
+        EXPECT_EQ (loaded.parameters.state.getProperty ("standaloneOutput").toString(), kept);
 
-    const auto saved = createPresetText (loaded.parameters);
-    ASSERT_TRUE (saved.contains ("&#1114111;")) << "the texts were kept";
-
-    const auto again = file ("again.orvo");
-    again.replaceWithText (saved, false, false, nullptr);
-    OrvoAudioProcessor reloaded;
-    EXPECT_TRUE (readPresetFile (reloaded.parameters, again));
-    EXPECT_EQ (differingParameters (snapshotParameters (loaded), snapshotParameters (reloaded)), juce::StringArray());
+        const auto again = file ("again.orvo");
+        ASSERT_TRUE (writePresetFile (loaded.parameters, again));
+        OrvoAudioProcessor reloaded;
+        ASSERT_TRUE (readPresetFile (reloaded.parameters, again));
+        EXPECT_EQ (differingParameters (snapshotParameters (loaded), snapshotParameters (reloaded)), juce::StringArray());
+        EXPECT_EQ (reloaded.parameters.state.getProperty ("standaloneOutput").toString(), kept);
+        EXPECT_EQ (createPresetText (reloaded.parameters), createPresetText (loaded.parameters));
+    }
 }
 
-// What juce::parseXML of a file reads: a UTF-8 byte-order mark, UTF-16 either way round with one.
-// The size limit is on the file's bytes, the bounds on the decoded text.
+// The committed preset file, as the product wrote it, loads to factory preset 0.
+TEST_F (PresetFiles, CommittedPresetFileLoads)
+{
+    OrvoAudioProcessor presetZero; // starts on factory preset 0
+    OrvoAudioProcessor loaded;
+    setNormalised (loaded, "morphPos", 0.9f);
+    setNormalised (loaded, "transpose", 0.9f);
+
+    ASSERT_TRUE (readPresetFile (loaded.parameters, juce::File (ORVO_EDITOR_TEST_DATA_DIR).getChildFile ("preset-0.orvo")));
+    EXPECT_EQ (differingParameters (snapshotParameters (presetZero), snapshotParameters (loaded)), juce::StringArray());
+}
+
+// A UTF-8 byte-order mark, UTF-16 either way round with one; UTF-16 that is no text (an unpaired
+// surrogate, an odd number of bytes) is refused. The size limit is on the file's bytes, the bounds
+// on the decoded text.
 TEST_F (PresetFiles, ByteOrderMarksAndUtf16AreRead)
 {
     OrvoAudioProcessor source;
@@ -325,12 +351,15 @@ TEST_F (PresetFiles, ByteOrderMarksAndUtf16AreRead)
 
             if (e.endsWith ("lone surrogate"))
                 big ? out.writeShortBigEndian ((short) 0xd800) : out.writeShort ((short) 0xd800);
+
+            if (e.endsWith ("odd byte"))
+                out.writeByte (0);
         }
 
         return out.getMemoryBlock();
     };
 
-    const std::pair<const char*, bool> cases[] { { "UTF-8 BOM", true }, { "UTF-16LE", true }, { "UTF-16BE", true }, { "UTF-16LE lone surrogate", false } };
+    const std::pair<const char*, bool> cases[] { { "UTF-8 BOM", true }, { "UTF-16LE", true }, { "UTF-16BE", true }, { "UTF-16LE lone surrogate", false }, { "UTF-16LE odd byte", false }, { "UTF-16BE odd byte", false } };
 
     for (const auto& [encoding, loads] : cases)
     {
@@ -362,13 +391,20 @@ TEST_F (PresetFiles, ByteOrderMarksAndUtf16AreRead)
 }
 
 #if JUCE_LINUX
-// A pipe exists as a file, and opening it waits for a writer; a device may never end.
+// A pipe exists as a file, and opening it waits for a writer; a device or a kernel file may never
+// end. Each read has a bounded wait, so that a hang fails fast.
 TEST_F (PresetFiles, OnlyRegularFilesAreOpened)
 {
     const auto fifo = file ("pipe.orvo");
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
 
-    for (const auto& target : { fifo, juce::File ("/dev/zero"), folder.getFile() })
+    // Links to a pipe and to a "regular" file that blocks a reader until the kernel logs something.
+    const auto fifoLink = file ("pipe-link.orvo");
+    const auto kmsgLink = file ("kmsg.orvo");
+    ASSERT_EQ (symlink (fifo.getFullPathName().toRawUTF8(), fifoLink.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("/proc/kmsg", kmsgLink.getFullPathName().toRawUTF8()), 0);
+
+    for (const auto& target : { fifo, fifoLink, kmsgLink, juce::File ("/dev/zero"), juce::File ("/dev/tty"), folder.getFile() })
     {
         OrvoAudioProcessor destination;
         const auto before = snapshotParameters (destination);
@@ -381,10 +417,9 @@ TEST_F (PresetFiles, OnlyRegularFilesAreOpened)
 
         if (done.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
         {
-            // Release the reader, so that the failure does not hang the test program.
-            close (open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK));
-            done.wait();
-            FAIL() << target.getFullPathName() << " was opened and blocked";
+            // The reader cannot be released from every kind of file, so the program ends here.
+            std::fprintf (stderr, "%s was opened and blocked\n", target.getFullPathName().toRawUTF8());
+            std::abort();
         }
 
         EXPECT_FALSE (done.get()) << target.getFullPathName();

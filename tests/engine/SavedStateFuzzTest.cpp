@@ -2,6 +2,7 @@
 #include "engine/OrvoAudioProcessor.h"
 #include "engine/SavedState.h"
 #include "tests/engine/ParameterSnapshot.h"
+#include "tests/support/InputDeadline.h"
 #include "tests/support/ProcessorRunner.h"
 #include "tests/support/XmlFuzzInput.h"
 
@@ -10,12 +11,16 @@
 #include <cmath>
 
 // Seeded mutations of valid state blocks, and structured hostile documents in the binary wrapping,
-// fed to setStateInformation. After every call the processor holds either exactly what it had (the
-// block was refused) or parameters that are all legal values of their ranges. Shards, so that
+// fed to setStateInformation, each within a time limit. After every call the processor holds either
+// exactly what it had (the reader refused the block) or parameters that are all legal values of
+// their ranges, and the state it saves next loads again to the same parameters. Shards, so that
 // ctest runs them side by side.
 
 namespace
 {
+// Far above the few milliseconds the largest input takes, also in the sanitizer build.
+constexpr std::chrono::seconds inputTimeLimit { 5 };
+
 void writeLengthField (juce::uint8* block, juce::uint32 length)
 {
     for (int i = 0; i < 4; ++i)
@@ -100,24 +105,36 @@ void mutate (Bytes& bytes, const Bytes& other, juce::Random& random)
     }
 }
 
-// The framework's own reading of a block, as the judge of refusal; on a padded copy, and only over
-// well-formed UTF-8, on which its parser is known to finish.
-bool isAcceptableBlock (const Bytes& bytes)
+// Loads the block into the processor and checks the outcome; true when it was accepted.
+bool loadAndCheck (OrvoAudioProcessor& processor, OrvoAudioProcessor& restored, const Bytes& bytes, const std::string& name)
 {
-    juce::MemoryBlock padded (bytes.data(), bytes.size());
-    padded.append ("\0\0\0\0", 4);
+    const auto before = snapshotParameters (processor);
+    const auto morphCCBefore = processor.morphCC.load();
+    const auto presetBefore = processor.currentPresetIndex.load();
+    const auto accepted = readStateTree (bytes.data(), (int) bytes.size(), processor.parameters).isValid();
 
-    if (bytes.size() > 8)
+    processor.setStateInformation (bytes.data(), (int) bytes.size());
+
+    if (! accepted)
     {
-        const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes.data() + 4);
-        const auto* text = static_cast<const char*> (padded.getData()) + 8;
-
-        if (length > 0 && ! juce::CharPointer_UTF8::isValidString (text, juce::jmin (length, (int) bytes.size() - 8)))
-            return false;
+        EXPECT_EQ (differingParameters (before, snapshotParameters (processor)), juce::StringArray()) << name;
+        EXPECT_EQ (processor.morphCC.load(), morphCCBefore) << name;
+        EXPECT_EQ (processor.currentPresetIndex.load(), presetBefore) << name;
+        return false;
     }
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (padded.getData(), (int) bytes.size());
-    return xml != nullptr && xml->getTagName() == "OrvoState";
+    EXPECT_EQ (illegalParameters (processor), juce::String()) << name;
+    const auto morphCC = processor.morphCC.load();
+    EXPECT_TRUE (morphCC >= -1 && morphCC <= 127) << name << ": morphCC " << morphCC;
+
+    // Whatever was loaded saves as a state that loads again to the same values.
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (differingParameters (snapshotParameters (processor), snapshotParameters (restored)), juce::StringArray()) << name;
+    EXPECT_EQ (restored.morphCC.load(), morphCC) << name;
+    EXPECT_EQ (restored.currentPresetIndex.load(), processor.currentPresetIndex.load()) << name;
+    return true;
 }
 
 void fuzzShard (juce::int64 seed, int mutations)
@@ -126,6 +143,8 @@ void fuzzShard (juce::int64 seed, int mutations)
 
     juce::Random random (seed);
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    auto restored = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    InputDeadline deadline (inputTimeLimit);
     int accepted = 0;
 
     for (int i = 0; i < mutations; ++i)
@@ -133,24 +152,13 @@ void fuzzShard (juce::int64 seed, int mutations)
         auto bytes = valid[(size_t) random.nextInt ((int) valid.size())];
         mutate (bytes, valid[(size_t) random.nextInt ((int) valid.size())], random);
 
-        const auto before = snapshotParameters (*processor);
-        const auto morphCCBefore = processor->morphCC.load();
-        const auto presetBefore = processor->currentPresetIndex.load();
+        const auto name = "seed " + std::to_string (seed) + " mutation " + std::to_string (i);
+        deadline.arm (name);
+        accepted += loadAndCheck (*processor, *restored, bytes, name) ? 1 : 0;
+        deadline.disarm();
 
-        processor->setStateInformation (bytes.data(), (int) bytes.size());
-
-        if (isAcceptableBlock (bytes))
-        {
-            ++accepted;
-            const auto illegal = illegalParameters (*processor);
-            ASSERT_TRUE (illegal.isEmpty()) << "mutation " << i << ": " << illegal;
-        }
-        else
-        {
-            ASSERT_EQ (differingParameters (before, snapshotParameters (*processor)), juce::StringArray()) << "mutation " << i;
-            ASSERT_EQ (processor->morphCC.load(), morphCCBefore) << "mutation " << i;
-            ASSERT_EQ (processor->currentPresetIndex.load(), presetBefore) << "mutation " << i;
-        }
+        if (::testing::Test::HasFailure())
+            return;
     }
 
     // Both outcomes must be exercised in quantity for the shard to mean anything.
@@ -183,67 +191,25 @@ Bytes wrapped (const std::string& text, juce::Random& random)
     return bytes;
 }
 
-// The text that the loader hands to the parser, when the wrapping lets it through.
-std::string textOf (const Bytes& bytes)
-{
-    if (bytes.size() <= 8)
-        return {};
-
-    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes.data() + 4);
-
-    if (length <= 0)
-        return {};
-
-    return std::string (bytes.begin() + 8, bytes.begin() + 8 + juce::jmin ((std::ptrdiff_t) length, (std::ptrdiff_t) bytes.size() - 8));
-}
-
 void structuredShard (juce::int64 seed, int documents)
 {
     juce::Random random (seed);
-    XmlFuzzInput input (random, parameterIds(), stateXmlBounds);
+    XmlFuzzInput input (random, parameterIds(), stateTextBounds);
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    auto restored = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
+    InputDeadline deadline (inputTimeLimit);
     int accepted = 0;
 
     for (int i = 0; i < documents; ++i)
     {
         const auto bytes = wrapped (input.document(), random);
-        const auto text = textOf (bytes);
+        const auto name = "seed " + std::to_string (seed) + " document " + std::to_string (i);
+        deadline.arm (name);
+        accepted += loadAndCheck (*processor, *restored, bytes, name) ? 1 : 0;
+        deadline.disarm();
 
-        // The scan must never let through more than the bounds, as the parser reads the text.
-        std::unique_ptr<juce::XmlElement> xml;
-
-        if (isWithinXmlBounds (text.data(), text.size(), stateXmlBounds) && juce::CharPointer_UTF8::isValidString (text.data(), (int) text.size()))
-            xml = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
-
-        if (xml != nullptr)
-        {
-            ASSERT_EQ (xmlFuzz::shapeBeyond (*xml, stateXmlBounds), juce::String()) << "document " << i;
-        }
-
-        const auto before = snapshotParameters (*processor);
-        const auto morphCCBefore = processor->morphCC.load();
-        const auto presetBefore = processor->currentPresetIndex.load();
-
-        processor->setStateInformation (bytes.data(), (int) bytes.size());
-
-        if (xml != nullptr && xml->getTagName() == "OrvoState")
-        {
-            ++accepted;
-            ASSERT_EQ (illegalParameters (*processor), juce::String()) << "document " << i;
-
-            // Whatever was loaded saves as a state that loads again to the same parameters.
-            juce::MemoryBlock saved;
-            processor->getStateInformation (saved);
-            auto restored = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
-            restored->setStateInformation (saved.getData(), (int) saved.getSize());
-            ASSERT_EQ (differingParameters (snapshotParameters (*processor), snapshotParameters (*restored)), juce::StringArray()) << "document " << i;
-        }
-        else
-        {
-            ASSERT_EQ (differingParameters (before, snapshotParameters (*processor)), juce::StringArray()) << "document " << i;
-            ASSERT_EQ (processor->morphCC.load(), morphCCBefore) << "document " << i;
-            ASSERT_EQ (processor->currentPresetIndex.load(), presetBefore) << "document " << i;
-        }
+        if (::testing::Test::HasFailure())
+            return;
     }
 
     EXPECT_GT (accepted, documents / 20);

@@ -2,6 +2,7 @@
 #include "engine/FactoryPresets.h"
 #include "engine/OrvoAudioProcessor.h"
 #include "tests/engine/ParameterSnapshot.h"
+#include "tests/support/FakeMidiDevice.h"
 #include "tests/support/HostileXml.h"
 #include "tests/support/ProcessorRunner.h"
 
@@ -171,8 +172,7 @@ TEST (SavedState, DamagedBlocksChangeNothing)
 
     juce::MemoryBlock truncated (valid.getData(), 120);
 
-    // Stray UTF-8 continuation bytes that a lenient decoder reads as "#" and "&": the XML parser
-    // would step over them forwards and backwards differently and never finish.
+    // Stray UTF-8 continuation bytes that a lenient decoder reads as "#" and "&".
     const auto marked = validText.replace (R"(e2" value=)", "@");
     auto malformed = makeBlock (marked);
     {
@@ -231,6 +231,28 @@ TEST (SavedState, PartialStateFollowsTheParameterTreeRules)
     EXPECT_EQ (target->morphCC.load(), 5);
     EXPECT_EQ (target->currentPresetIndex.load(), 4);
     EXPECT_EQ (target->getOutputKey(), "synth:saw");
+}
+
+// As the framework's wrapping reads it, the text ends at its first zero byte, whatever follows.
+TEST (SavedState, TextEndsAtTheFirstZeroByte)
+{
+    auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    setDistinctiveState (*source);
+    const auto text = xmlTextOf (saveState (*source));
+
+    juce::MemoryOutputStream withTail;
+    withTail << text;
+    withTail.writeByte (0);
+    withTail << "<junk\xc0\xbc";
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);
+    block.writeInt ((int) withTail.getDataSize());
+    block.write (withTail.getData(), withTail.getDataSize());
+
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+    loadState (*target, block.getMemoryBlock());
+    EXPECT_EQ (differingParameters (snapshotParameters (*source), snapshotParameters (*target)), juce::StringArray());
+    EXPECT_EQ (target->morphCC.load(), 74);
 }
 
 TEST (SavedState, CurrentPresetIsRestoredButNeverApplied)
@@ -331,7 +353,7 @@ TEST (SavedState, HandOverOutlivedByNoProcessor)
     SUCCEED();
 }
 
-// Each would crash the recursive parser or take seconds in it or in every later save.
+// Floods far past the bounds: each is refused at its first breach and changes nothing.
 TEST (SavedState, HostileBlocksAreRefusedAndChangeNothing)
 {
     const auto valueWithReferences = "<OrvoState a=\"" + juce::String::repeatedString ("&amp;", 200000) + "\"/>";
@@ -355,18 +377,17 @@ TEST (SavedState, StateAtTheBoundsLoadsAndItsNextSaveLoadsAgain)
     setDistinctiveState (*source);
     const auto ownSave = saveState (*source);
 
-    // Unknown and duplicate properties (the later one counts, as it always has) and entries, an
-    // over-long number, an entry with children.
+    // Unknown properties and entries, a number of the longest length, an entry with children, a
+    // second entry of an id (the first counts).
     const auto own = xmlTextOf (ownSave);
     const auto grown = own.replace ("<OrvoState ", "<OrvoState extra=\"1\" ")
-                           .replace (" morphCC=\"74\"", " morphCC=\"75\" morphCC=\"74\"")
                            .replace ("<PARAM id=\"transpose\" value=\"-5.0\"/>",
-                                     "<PARAM id=\"transpose\" value=\"-5.0" + juce::String::repeatedString ("0", 61) + "\" more=\"x\"><c/></PARAM>"
-                                                                                                                       "<PARAM id=\"transpose\" value=\"3.0\"/><PARAM id=\"unknown\" value=\"1\"/>");
-    ASSERT_EQ (grown.length() - own.length(), 170);
+                                     "<PARAM id=\"transpose\" value=\"-5.0" + juce::String::repeatedString ("0", (int) maxNumberBytes - 4) + "\" more=\"x\"><c/></PARAM>"
+                                                                                                                                             "<PARAM id=\"transpose\" value=\"3.0\"/><PARAM id=\"unknown\" value=\"1\"/>");
+    ASSERT_EQ (grown.length() - own.length(), 156);
 
-    const auto text = hostileXml::atTheBounds (grown, stateXmlBounds, stateXmlBounds.maxBytes);
-    ASSERT_EQ ((size_t) text.getNumBytesAsUTF8(), stateXmlBounds.maxBytes);
+    const auto text = hostileXml::atTheBounds (grown, stateTextBounds, stateTextBounds.maxBytes);
+    ASSERT_EQ ((size_t) text.getNumBytesAsUTF8(), stateTextBounds.maxBytes);
 
     auto loaded = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
     loadState (*loaded, makeBlock (text));
@@ -378,4 +399,41 @@ TEST (SavedState, StateAtTheBoundsLoadsAndItsNextSaveLoadsAgain)
     auto restored = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
     loadState (*restored, next);
     EXPECT_EQ (differingParameters (snapshotParameters (*source), snapshotParameters (*restored)), juce::StringArray());
+}
+
+// An output key (a device identifier from the system) with every kind of character a text can hold:
+// what XML can carry comes back exactly; the control characters it cannot carry even as references
+// are left out of the state, and a key longer than any device's is left out whole, so that the
+// state always loads again.
+TEST (SavedState, EveryStorableCharacterSurvivesSaveAndLoad)
+{
+    const auto carried = juce::String::fromUTF8 ("tab\t lf\n cr\r crlf\r\n &amp; <a> \"q\" 'a' ]]> \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf\xef\xbf\xbd ` ^ \x7f");
+    const auto withControls = carried + juce::String::charToString (1) + juce::String::charToString (0x1f) + juce::String::charToString (0xb)
+                              + juce::String::charToString (0xfffe) + juce::String::charToString (0xffff) + "end";
+
+    const auto longest = juce::String::repeatedString (juce::String::charToString (0x10ffff), maxOutputKeyLength);
+    const auto tooLong = longest + "x";
+
+    for (const auto& [key, expected] : { std::pair { carried, carried }, std::pair { withControls, carried + "end" }, std::pair { longest, longest }, std::pair { tooLong, juce::String() } })
+    {
+        FakeMidiDevices devices ({ key, expected });
+        auto source = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+        devices.attachTo (source->midiOutputPort);
+        source->setOutput (key);
+        ASSERT_EQ (source->getOutputKey(), key);
+        const auto block = saveState (*source);
+
+        auto restored = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+        devices.attachTo (restored->midiOutputPort);
+        loadState (*restored, block);
+        EXPECT_EQ (restored->getOutputKey(), expected);
+        EXPECT_EQ (differingParameters (snapshotParameters (*source), snapshotParameters (*restored)), juce::StringArray());
+
+        // The tree keeps the key as loaded, and the state saved from it loads again.
+        EXPECT_EQ (restored->parameters.state.getProperty ("standaloneOutput").toString(), expected);
+        auto again = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+        devices.attachTo (again->midiOutputPort);
+        loadState (*again, saveState (*restored));
+        EXPECT_EQ (again->getOutputKey(), expected);
+    }
 }

@@ -2,7 +2,8 @@
 // tests/engine and tests/editor run a bounded share of the same in every build. The first byte of
 // an input chooses: the rest as a state block, the rest as a preset file's bytes, or a structured
 // hostile document grown from the rest (as the seed) and loaded as a state or as a preset. The
-// processor must survive it and end with every parameter on a legal value of its range.
+// processor must survive it and end with every parameter on a legal value of its range and a
+// controller number of 0..127 or none. Run with -timeout, so that a hang counts as a failure.
 
 #include "editor/PresetFiles.h"
 #include "engine/OrvoAudioProcessor.h"
@@ -34,6 +35,9 @@ OrvoAudioProcessor& fuzzedProcessor()
 std::vector<juce::String> parameterIds (OrvoAudioProcessor& processor)
 {
     std::vector<juce::String> ids;
+
+    if (processor.morphCC.load() < -1 || processor.morphCC.load() > 127)
+        std::abort();
 
     for (auto* parameter : processor.getParameters())
         ids.push_back (dynamic_cast<juce::RangedAudioParameter&> (*parameter).paramID);
@@ -77,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             seed = (seed ^ data[i]) * 1099511628211ull;
 
         juce::Random random ((juce::int64) seed);
-        XmlFuzzInput input (random, parameterIds (processor), mode == 2 ? stateXmlBounds : presetXmlBounds);
+        XmlFuzzInput input (random, parameterIds (processor), mode == 2 ? stateTextBounds : presetTextBounds);
         const auto text = input.document();
 
         if (mode == 2)
@@ -85,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         else
             loadPresetBytes (processor.parameters, juce::MemoryBlock (text.data(), text.size()));
     }
+
+    if (processor.morphCC.load() < -1 || processor.morphCC.load() > 127)
+        std::abort();
 
     for (auto* parameter : processor.getParameters())
     {

@@ -1,7 +1,10 @@
 // Puts a hostile plug-in state into the standalone program's settings file, or checks that the
 // state saved there at exit is a fresh program's. Usage:
-//   orvo_hostile_saved_state write SETTINGS-FILE   (a state of 30,000 nested elements)
+//   orvo_hostile_saved_state write SETTINGS-FILE KIND
 //   orvo_hostile_saved_state check SETTINGS-FILE
+// KIND "nested": 30,000 nested elements, which would overflow the stack of a recursive parser.
+// KIND "instruction": text after a processing instruction (29 bytes), on which JUCE's parser loops
+// for ever; it is well-formed and empty, so the program starts on its defaults.
 
 #include "engine/OrvoAudioProcessor.h"
 #include "tests/support/HostileXml.h"
@@ -29,17 +32,19 @@ std::unique_ptr<OrvoAudioProcessor> makeStandaloneProcessor()
 
 int main (int argc, char** argv)
 {
-    const juce::String command (argc == 3 ? argv[1] : "");
+    const juce::String command (argc >= 3 ? argv[1] : "");
+    const juce::String kind (argc == 4 ? argv[3] : "");
 
-    if (command != "write" && command != "check")
-        return fail ("usage: orvo_hostile_saved_state write|check SETTINGS-FILE");
+    if (! (command == "write" && argc == 4 && (kind == "nested" || kind == "instruction")) && ! (command == "check" && argc == 3))
+        return fail ("usage: orvo_hostile_saved_state write SETTINGS-FILE nested|instruction, or check SETTINGS-FILE");
 
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::PropertiesFile settings (juce::File (juce::String (juce::CharPointer_UTF8 (argv[2]))), {});
 
     if (command == "write")
     {
-        settings.setValue ("filterState", hostileXml::stateBlock (hostileXml::nested ("OrvoState", 30000)).toBase64Encoding());
+        const auto text = kind == "nested" ? hostileXml::nested ("OrvoState", 30000) : juce::String ("<OrvoState><?a?>x</OrvoState>");
+        settings.setValue ("filterState", hostileXml::stateBlock (text).toBase64Encoding());
         return settings.save() ? 0 : fail ("could not write the settings");
     }
 
@@ -57,7 +62,8 @@ int main (int argc, char** argv)
     saved->getStateInformation (again);
 
     if (again != fresh)
-        return fail ("the saved state is not a fresh program's");
+        return fail ("the saved state is not a fresh program's:\n" + juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9)
+                     + "\nfresh:\n" + juce::String::fromUTF8 (static_cast<const char*> (fresh.getData()) + 8, (int) fresh.getSize() - 9));
 
     std::printf ("saved state is a fresh program's\n");
     return 0;

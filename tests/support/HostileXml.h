@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/XmlBounds.h"
+#include "engine/StateText.h"
 
 #include <juce_core/juce_core.h>
 
@@ -24,15 +24,14 @@ inline juce::String nested (const juce::String& rootTag, int levels)
     return out.toString();
 }
 
-// An empty root with the given number of attributes, named by hexadecimal numbers (the parser
-// takes names starting with a digit), so that 111,595 of them fit in 1 MiB.
+// An empty root with the given number of attributes, named "a" and a hexadecimal number.
 inline juce::String manyAttributes (const juce::String& rootTag, int count)
 {
     juce::MemoryOutputStream out;
     out << "<" << rootTag;
 
     for (int i = 0; i < count; ++i)
-        out << " " << juce::String::toHexString (i) << "=\"\"";
+        out << " a" << juce::String::toHexString (i) << "=\"\"";
 
     out << "/>";
     return out.toString();
@@ -49,29 +48,25 @@ inline juce::MemoryBlock stateBlock (const juce::String& text)
     return out.getMemoryBlock();
 }
 
-inline void count (const juce::XmlElement& element, int& elements, int& attributes)
+// Elements and attributes of the product's own text (no comments, each attribute value quoted).
+inline void count (const juce::String& text, int& elements, int& attributes)
 {
-    ++elements;
-    attributes += element.getNumAttributes();
+    for (int i = text.indexOfChar ('<'); i >= 0; i = text.indexOfChar (i + 1, '<'))
+        if (! juce::String ("/?!").containsChar (text[i + 1]))
+            ++elements;
 
-    for (auto* child : element.getChildIterator())
-        if (! child->isTextElement())
-            count (*child, elements, attributes);
+    for (int i = text.indexOf ("=\""); i >= 0; i = text.indexOf (i + 1, "=\""))
+        ++attributes;
 }
 
 // The text of a product's tree (its root closing last) grown to every bound at once: a chain down
-// to the deepest level allowed, siblings up to the element count carrying the attributes left, a
-// value whose references take the whole copying allowance, and a comment up to totalBytes. Empty
-// when the text does not fit.
-inline juce::String atTheBounds (const juce::String& text, const XmlBounds& bounds, size_t totalBytes)
+// to the deepest level allowed, siblings up to the element count carrying the attributes left, one
+// value of the longest length allowed in references, and then the given filler repeated up to
+// totalBytes (a comment when none is given). Empty when the text does not fit.
+inline juce::String atTheBounds (const juce::String& text, const StateTextBounds& bounds, size_t totalBytes, const juce::String& filler = {})
 {
-    const auto xml = juce::parseXML (text);
-
-    if (xml == nullptr)
-        return {};
-
     int elements = 0, attributes = 0;
-    count (*xml, elements, attributes);
+    count (text, elements, attributes);
 
     const auto chain = bounds.maxDepth - 1;
     const auto siblings = bounds.maxElements - elements - chain;
@@ -79,15 +74,8 @@ inline juce::String atTheBounds (const juce::String& text, const XmlBounds& boun
 
     juce::MemoryOutputStream inner;
 
-    // The value: a plain run, then references, each of which the parser pays for with a copy of
-    // the value so far.
-    const size_t plainRun = 1 << 16;
-    inner << "<d v=\"" << juce::String::repeatedString ("v", (int) plainRun);
-
-    for (size_t copies = plainRun, offset = plainRun; copies <= bounds.maxReferenceCopies; offset += 5, copies += offset)
-        inner << "&amp;";
-
-    inner << "\">";
+    // Each reference of the longest character takes four bytes of the value.
+    inner << "<d v=\"" << juce::String::repeatedString ("&#x10FFFF;", (int) bounds.maxValueBytes / 4) << "\">";
 
     for (int i = 1; i < chain; ++i)
         inner << "<d>";
@@ -108,11 +96,18 @@ inline juce::String atTheBounds (const juce::String& text, const XmlBounds& boun
     const auto closeAt = text.lastIndexOf ("</");
     const auto head = text.substring (0, closeAt);
     const auto tail = text.substring (closeAt);
-    const auto used = head.getNumBytesAsUTF8() + inner.getDataSize() + tail.getNumBytesAsUTF8() + 7;
+    auto used = head.getNumBytesAsUTF8() + inner.getDataSize() + tail.getNumBytesAsUTF8();
+
+    if (filler.isEmpty())
+    {
+        used += 7;
+        return used > totalBytes ? juce::String() : head + inner.toString() + "<!--" + juce::String::repeatedString ("c", (int) (totalBytes - used)) + "-->" + tail;
+    }
 
     if (used > totalBytes)
         return {};
 
-    return head + inner.toString() + "<!--" + juce::String::repeatedString ("c", (int) (totalBytes - used)) + "-->" + tail;
+    const auto pieces = (int) ((totalBytes - used) / filler.getNumBytesAsUTF8());
+    return head + inner.toString() + juce::String::repeatedString (filler, pieces) + juce::String::repeatedString (" ", (int) (totalBytes - used - (size_t) pieces * filler.getNumBytesAsUTF8())) + tail;
 }
 } // namespace hostileXml
