@@ -47,6 +47,11 @@ target_compile_definitions(orvo_juce PUBLIC ${ORVO_JUCE_CONFIG})
 set_property(SOURCE "${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
     APPEND PROPERTY COMPILE_DEFINITIONS "JUCE_JACK_CLIENT_NAME=\"Orvo Scale Vantor\"")
 
+# Debian's libcurl deprecates a call that JUCE 7.0.5's own network code still makes; the warning is
+# the framework's, not ours.
+set_property(SOURCE "${JUCE_MODULES_DIR}/juce_core/juce_core.cpp"
+    APPEND PROPERTY COMPILE_OPTIONS -Wno-deprecated-declarations)
+
 # Consumers compile against the same headers and module settings without pulling in the module
 # sources a second time.
 target_include_directories(orvo_juce SYSTEM INTERFACE $<TARGET_PROPERTY:orvo_juce,INCLUDE_DIRECTORIES>)

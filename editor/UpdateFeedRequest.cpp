@@ -326,7 +326,7 @@ public:
         curl_slist_free_all (knownAddresses);
     }
 
-    Answer run (juce::uint32 deadline, const std::atomic<bool>& cancelled)
+    Answer run (juce::uint32 deadline, const std::atomic<bool>& stopRequested)
     {
         Answer answer;
 
@@ -335,7 +335,7 @@ public:
 
         for (int running = 1; running > 0;)
         {
-            if (cancelled || remainingMs (deadline) == 0 || curl_multi_perform (multi, &running) != CURLM_OK)
+            if (stopRequested || remainingMs (deadline) == 0 || curl_multi_perform (multi, &running) != CURLM_OK)
                 return answer;
 
             if (running > 0 && curl_multi_poll (multi, nullptr, 0, juce::jmin (100, remainingMs (deadline)), nullptr) != CURLM_OK)
@@ -415,12 +415,12 @@ public:
     {
     }
 
-    Answer run (juce::uint32 deadline, const std::atomic<bool>& cancelled)
+    Answer run (juce::uint32 deadline, const std::atomic<bool>& stopRequested)
     {
         Answer answer;
         web.withConnectionTimeout (juce::jmax (1, remainingMs (deadline))).withNumRedirectsToFollow (0);
 
-        if (cancelled || ! web.connect (nullptr) || web.isError())
+        if (stopRequested || ! web.connect (nullptr) || web.isError())
             return answer;
 
         while (! web.isExhausted())
@@ -428,7 +428,7 @@ public:
             char buffer[4096];
             const auto got = web.read (buffer, (int) sizeof (buffer));
 
-            if (got < 0 || (got == 0 && ! web.isExhausted()) || cancelled || remainingMs (deadline) == 0)
+            if (got < 0 || (got == 0 && ! web.isExhausted()) || stopRequested || remainingMs (deadline) == 0)
                 return answer;
 
             body.write (buffer, (size_t) got);
