@@ -14,9 +14,8 @@
 #include <vector>
 
 #if JUCE_LINUX
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "tests/editor/LoopbackSocket.h"
+
 #include <unistd.h>
 #endif
 
@@ -911,20 +910,13 @@ struct FullBacklog
     FullBacklog()
     {
         sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        socklen_t size = sizeof (a);
-
-        listener = socket (AF_INET, SOCK_STREAM, 0);
-        bind (listener, reinterpret_cast<sockaddr*> (&a), size);
-        listen (listener, 0);
-        getsockname (listener, reinterpret_cast<sockaddr*> (&a), &size);
+        listener = listenOnLoopback (0, a);
         port = ntohs (a.sin_port);
 
         for (auto& f : fillers)
         {
             f = socket (AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            connect (f, reinterpret_cast<sockaddr*> (&a), size);
+            connect (f, reinterpret_cast<sockaddr*> (&a), sizeof (a));
         }
     }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #if JUCE_LINUX
+#include "tests/editor/LoopbackSocket.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/bn.h>
@@ -145,13 +147,7 @@ public:
         signingKey (signingKeyIn)
     {
         sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        socklen_t size = sizeof (a);
-        listener = socket (AF_INET, SOCK_STREAM, 0);
-        bind (listener, reinterpret_cast<sockaddr*> (&a), size);
-        listen (listener, 4);
-        getsockname (listener, reinterpret_cast<sockaddr*> (&a), &size);
+        listener = listenOnLoopback (4, a);
         port = ntohs (a.sin_port);
         thread = std::thread ([this]
                               { run(); });
