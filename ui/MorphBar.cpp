@@ -27,14 +27,8 @@ namespace
 MorphBar::MorphBar (OrvoAudioProcessor& p) :
     processor (&p),
     autoSweep (p.parameters.getRawParameterValue ("autoSweep")),
-    positionAttachment (
-        *p.parameters.getParameter ("morphPos"),
-        [this] (float value)
-        {
-            position = value;
-            repaint();
-        },
-        nullptr)
+    positionAttachment (*p.parameters.getParameter ("morphPos"), [this] (float value)
+                        { position = value; })
 {
     positionAttachment.sendInitialUpdate();
 }
@@ -85,6 +79,7 @@ void MorphBar::mouseDown (const juce::MouseEvent& e)
     {
         positionAttachment.beginGesture();
         positionAttachment.setValueAsPartOfGesture (v);
+        repaint();
     }
 }
 
@@ -98,7 +93,10 @@ void MorphBar::mouseDrag (const juce::MouseEvent& e)
     if (seeking)
         processor->sweepSeekRequest.exchange (v);
     else
+    {
         positionAttachment.setValueAsPartOfGesture (v);
+        repaint();
+    }
 }
 
 void MorphBar::mouseUp (const juce::MouseEvent& e)

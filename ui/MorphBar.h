@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/OrvoAudioProcessor.h"
+#include "ui/DeferredAttachment.h"
 #include "ui/DrawingPrimitives.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,6 +23,10 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    // Takes a position set off the message thread; true when it did. The owner repaints the bar
+    // at its refresh.
+    bool refreshFromParameters() { return positionAttachment.update(); }
+
     // The right-click menu as it stands now: learn (or the waiting note while armed) and forget.
     juce::PopupMenu createControllerMenu() const;
 
@@ -41,7 +46,7 @@ private:
     int dragSource = -1;
     bool seeking = false;
     GlowCache thumbGlow;
-    juce::ParameterAttachment positionAttachment;
+    DeferredAttachment positionAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorphBar)
 };

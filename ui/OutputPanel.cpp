@@ -82,14 +82,10 @@ OutputPanel::OutputPanel (OrvoAudioProcessor& p, DeviceLister listDevicesWith) :
         setUpValueLabel (transposeLabel, 12.0f);
         addAndMakeVisible (transposeLabel);
 
-        transposeLabelAttachment = std::make_unique<juce::ParameterAttachment> (
-            *transpose,
-            [this] (float value)
-            {
-                if (! transposeLabel.isBeingEdited())
-                    transposeLabel.setText (juce::String (juce::roundToInt (value)) + " st", juce::dontSendNotification);
-            },
-            nullptr);
+        transposeLabelAttachment = std::make_unique<DeferredAttachment> (*transpose, [this] (float value)
+                                                                         {
+                                                                             if (! transposeLabel.isBeingEdited())
+                                                                                 transposeLabel.setText (juce::String (juce::roundToInt (value)) + " st", juce::dontSendNotification); });
         transposeLabelAttachment->sendInitialUpdate();
 
         transposeLabel.onTextChange = [this, transpose]
@@ -207,6 +203,16 @@ bool OutputPanel::hasMidiOutputListChanged (const juce::Array<juce::MidiDeviceIn
             return true;
 
     return false;
+}
+
+bool OutputPanel::refreshFromParameters()
+{
+    bool changed = levelSliderAttachment->update();
+    changed = transposeSliderAttachment->update() || changed;
+    if (transposeLabelAttachment != nullptr)
+        changed = transposeLabelAttachment->update() || changed;
+
+    return changed;
 }
 
 void OutputPanel::pollMidiOutputs()

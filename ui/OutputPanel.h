@@ -44,6 +44,10 @@ public:
     void refreshOutputMenu();
     // Standalone only: every 45th call looks for a changed device list.
     void pollMidiOutputs();
+
+    // Takes the volume's and the transpose's changes made off the message thread (knobs and the
+    // transpose text); true when any changed. The owner repaints the panel at its refresh.
+    bool refreshFromParameters();
     void fillOutputMenu (juce::ComboBox& menu, bool isStandalone, bool internalActive, const juce::String& key, juce::Array<juce::MidiDeviceInfo>& devices);
     // Whether the devices now listed differ from these in number or in an identifier at any index
     // (names are not compared); false when listing fails.
@@ -84,7 +88,7 @@ private:
     juce::Slider levelSlider;
     juce::Slider transposeSlider;
     juce::Label transposeLabel;
-    std::unique_ptr<juce::ParameterAttachment> transposeLabelAttachment;
+    std::unique_ptr<DeferredAttachment> transposeLabelAttachment;
     std::unique_ptr<ui::KnobAttachment> levelSliderAttachment;
     std::unique_ptr<ui::KnobAttachment> transposeSliderAttachment;
     bool shownInternalActive = false;

@@ -51,14 +51,9 @@ PianoKeyboard::PianoKeyboard (OrvoAudioProcessor& p, char letter, int scale, juc
 
         if (auto* parameter = p.parameters.getParameter (id))
         {
-            noteAttachments[i] = std::make_unique<juce::ParameterAttachment> (
-                *parameter,
-                [this, i] (float value)
-                {
-                    noteEnabled[i] = value > 0.5f;
-                    repaint();
-                },
-                nullptr);
+            // Painted by the owner's refresh, once however many changes arrive before it.
+            noteAttachments[i] = std::make_unique<DeferredAttachment> (*parameter, [this, i] (float value)
+                                                                       { noteEnabled[i] = value > 0.5f; });
             noteAttachments[i]->sendInitialUpdate();
         }
     }
@@ -150,7 +145,21 @@ void PianoKeyboard::mouseDown (const juce::MouseEvent& event)
     const auto key = keyAt (event.position);
 
     if (key >= 0 && noteAttachments[(size_t) key] != nullptr)
+    {
         noteAttachments[(size_t) key]->setValueAsCompleteGesture (noteEnabled[(size_t) key] ? 0.0f : 1.0f);
+        // The player's own click shows at once.
+        repaint();
+    }
+}
+
+bool PianoKeyboard::refreshFromParameters()
+{
+    bool changed = false;
+    for (auto& attachment : noteAttachments)
+        if (attachment != nullptr)
+            changed = attachment->update() || changed;
+
+    return changed;
 }
 
 //==============================================================================

@@ -19,14 +19,9 @@ RestSelector::RestSelector (OrvoAudioProcessor& p, char letter, int scale, juce:
         auto* parameter = processor->parameters.getParameter (id);
         jassert (parameter != nullptr);
 
-        restAttachments[j] = std::make_unique<juce::ParameterAttachment> (
-            *parameter,
-            [this, j] (float value)
-            {
-                restEnabled[j] = value > 0.5f;
-                repaint();
-            },
-            nullptr);
+        // Painted by the owner's refresh, once however many changes arrive before it.
+        restAttachments[j] = std::make_unique<DeferredAttachment> (*parameter, [this, j] (float value)
+                                                                   { restEnabled[j] = value > 0.5f; });
         restAttachments[j]->sendInitialUpdate();
     }
 }
@@ -48,6 +43,16 @@ void RestSelector::mouseDown (const juce::MouseEvent& e)
     // Every press toggles the segment whose column holds x: margins, gaps and any button alike.
     const auto slot = (size_t) segmentIndex (e.position.x, (float) getWidth() / 6.0f, 6);
     restAttachments[slot]->setValueAsCompleteGesture (restEnabled[slot] ? 0.0f : 1.0f);
+    repaint();
+}
+
+bool RestSelector::refreshFromParameters()
+{
+    bool changed = false;
+    for (auto& attachment : restAttachments)
+        changed = attachment->update() || changed;
+
+    return changed;
 }
 
 void RestSelector::paint (juce::Graphics& g)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/OrvoAudioProcessor.h"
+#include "ui/DeferredAttachment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,6 +25,10 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    // Takes the rests' changes made off the message thread; true when any changed. The owner
+    // repaints after it.
+    bool refreshFromParameters();
+
     bool isRestEnabled (int slot) const { return restEnabled[(size_t) slot]; }
 
 private:
@@ -33,7 +38,7 @@ private:
     int scaleIndex;
     juce::Colour accentColour;
     std::array<bool, 6> restEnabled {};
-    std::array<std::unique_ptr<juce::ParameterAttachment>, 6> restAttachments;
+    std::array<std::unique_ptr<DeferredAttachment>, 6> restAttachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RestSelector)
 };
