@@ -37,8 +37,12 @@ void OrvoAudioProcessorEditor::makeRotaryKnob (juce::Slider& knob, juce::Colour 
 {
     makeRotary (knob);
     knob.setColour (juce::Slider::rotarySliderFillColourId, fill);
-    knob.onValueChange = [this, &repaintArea]
-    { mainView.repaint (repaintArea); };
+    // Hidden, a knob's value shows nowhere in its area (the mode change that shows it repaints).
+    knob.onValueChange = [this, &knob, &repaintArea]
+    {
+        if (knob.isVisible())
+            mainView.repaint (repaintArea);
+    };
 }
 
 void OrvoAudioProcessorEditor::attachSlider (juce::Slider& slider, const juce::String& parameterId)

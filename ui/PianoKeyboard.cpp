@@ -31,11 +31,42 @@ struct BlurredLayer
 struct PianoKeyboard::Layers
 {
     int width = -1, height = -1, root = -1;
-    KeySet haloKeys = 0;
-    BlurredLayer haloWide, haloNarrow, blackShadow;
+    BlurredLayer blackShadow;
     std::array<BlurredLayer, 12> glows;
-    PixelPicture silent; // the keyboard with no key sounding, for silentKeys enabled
-    KeySet silentKeys = 0;
+
+    // The halo and the keyboard with no key sounding, per set of enabled keys: a host switching
+    // keys back and forth finds each set it has shown before. The least recently used goes first.
+    struct ForKeys
+    {
+        KeySet keys = 0;
+        juce::uint32 lastUse = 0;
+        BlurredLayer haloWide, haloNarrow;
+        PixelPicture silent;
+    };
+
+    std::array<ForKeys, 4> forKeys;
+    juce::uint32 useCounter = 0;
+
+    ForKeys& of (KeySet keys)
+    {
+        auto* oldest = &forKeys[0];
+        for (auto& entry : forKeys)
+        {
+            if (entry.lastUse != 0 && entry.keys == keys)
+            {
+                entry.lastUse = ++useCounter;
+                return entry;
+            }
+
+            if (entry.lastUse < oldest->lastUse)
+                oldest = &entry;
+        }
+
+        *oldest = ForKeys();
+        oldest->keys = keys;
+        oldest->lastUse = ++useCounter;
+        return *oldest;
+    }
 };
 
 //==============================================================================
@@ -283,19 +314,18 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
     for (int i = 0; i < 12; ++i)
         enabledKeys |= noteEnabled[(size_t) i] ? (1u << i) : 0u;
 
-    auto& cache = currentLayers();
+    auto& silent = currentLayers().of (enabledKeys).silent;
     const auto grid = pixelGridOf (g);
-    if (! cache.silent.isFor (grid, bounds) || cache.silentKeys != enabledKeys)
+    if (! silent.isFor (grid, bounds))
     {
-        cache.silent.create (grid, bounds, false);
-        cache.silent.paintOver ([&] (juce::Graphics& sg)
-                                { drawKeyboard (sg, true, {}, bounds, true); });
-        cache.silentKeys = enabledKeys;
+        silent.create (grid, bounds, false);
+        silent.paintOver ([&] (juce::Graphics& sg)
+                          { drawKeyboard (sg, true, {}, bounds, true); });
     }
 
     g.saveState();
     g.reduceClipRegion (interior);
-    cache.silent.draw (g);
+    silent.draw (g);
     g.restoreState();
 
     if (sounding.lit && sounding.key >= 0 && sounding.key < 12)
@@ -317,7 +347,7 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
 
             g.saveState();
             g.reduceClipRegion (shown);
-            cache.silent.draw (g);
+            silent.draw (g);
             g.restoreState();
         }
     }
@@ -410,15 +440,10 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
     // The accent halo around every enabled key.
     if (width > 0 && height > 0 && enabledKeys != 0)
     {
-        if (useCache && cache.haloKeys != enabledKeys)
-        {
-            cache.haloKeys = enabledKeys;
-            cache.haloWide = {};
-            cache.haloNarrow = {};
-        }
-
-        drawLayer (enabledKeys, accentColour.withAlpha (0.28f), haloWideRadius, {}, cache.haloWide);
-        drawLayer (enabledKeys, accentColour.withAlpha (0.55f), haloNarrowRadius, {}, cache.haloNarrow);
+        BlurredLayer unused;
+        auto* halos = useCache ? &cache.of (enabledKeys) : nullptr;
+        drawLayer (enabledKeys, accentColour.withAlpha (0.28f), haloWideRadius, {}, halos != nullptr ? halos->haloWide : unused);
+        drawLayer (enabledKeys, accentColour.withAlpha (0.55f), haloNarrowRadius, {}, halos != nullptr ? halos->haloNarrow : unused);
     }
 
     const auto isLitKey = [lit, litKey] (int i)
