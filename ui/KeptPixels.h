@@ -2,7 +2,6 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include <array>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -11,7 +10,7 @@ namespace ui
 {
 // Everything a drawing depends on besides the pixels under it and where it falls on the pixel
 // grid: its arguments, packed by the caller (floats by their bits).
-using DrawingState = std::array<juce::uint32, 8>;
+using DrawingState = std::vector<juce::uint32>;
 
 // The pixels a drawing gave, kept per state and per the pixels it was drawn over: drawn again for
 // a state it has drawn over the same pixels at the same place, it copies them instead of drawing.

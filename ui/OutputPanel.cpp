@@ -295,6 +295,7 @@ void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
     const auto lastNote = processor->lastNote.load();
     const auto currentBeat = processor->currentBeat.load();
     const auto playing = processor->playing.load();
+    const auto scaleB = processor->lastNoteScale.load() == 1;
 
     const auto active = processor->internalOutputActive.load();
     if (active != shownInternalActive)
@@ -324,14 +325,25 @@ void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
     }
 
     const auto y0 = juce::jmin (h, 108);
-    drawScreenArea (g, { 0.0f, (float) y0, (float) w, 54.0f }, soundingNote, currentRest, lastNote, currentBeat, playing);
+    const juce::Rectangle<float> screen { 0.0f, (float) y0, (float) w, 54.0f };
+    if (useCache)
+    {
+        const auto [bar, beat] = barAndBeat (currentBeat, playing);
+        const DrawingState shown { (juce::uint32) soundingNote, (juce::uint32) currentRest, (juce::uint32) lastNote, (juce::uint32) bar, (juce::uint32) beat, playing ? 1u : 0u, scaleB ? 1u : 0u, (juce::uint32) w };
+        keptScreen.draw (g, screen.getSmallestIntegerContainer(), shown, [&] (juce::Graphics& sg)
+                         { drawScreenArea (sg, screen, soundingNote, currentRest, lastNote, currentBeat, playing, scaleB); });
+    }
+    else
+    {
+        drawScreenArea (g, screen, soundingNote, currentRest, lastNote, currentBeat, playing, scaleB);
+    }
 
     const auto below = h - y0 - 60; // under the screen and a 6-pixel gap
     if (below < 78)
         return;
 
     const auto y1 = (float) (y0 + 60);
-    const auto accent = processor->lastNoteScale.load() == 1 ? accentColourB : accentColourA;
+    const auto accent = scaleB ? accentColourB : accentColourA;
     const auto velocityLevel = juce::jlimit (0.15f, 0.999f, (float) processor->lastVelocity.load() / 127.0f);
     const auto litLevel = [soundingNote, velocityLevel] (int note)
     { return note == soundingNote ? velocityLevel : 0.0f; };
@@ -354,13 +366,26 @@ void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
         g.fillPath (marker);
     }
 
-    drawHistory (g, y1 + 44.0f, (float) (below - 44));
+    const auto historyTop = y1 + 44.0f, historyHeight = (float) (below - 44);
+    if (! useCache)
+    {
+        drawHistory (g, historyTop, historyHeight, processor->noteHistoryCount.load());
+        return;
+    }
+
+    // What the chips show: the count and the entries that can appear.
+    const auto count = processor->noteHistoryCount.load();
+    DrawingState shown { (juce::uint32) w, (juce::uint32) below, count };
+    for (std::uint32_t age = 0; age < juce::jmin (count, (std::uint32_t) maxChips); ++age)
+        shown.push_back ((juce::uint32) processor->noteHistory[(size_t) ((count - 1u - age) % 64u)].load());
+
+    keptHistory.draw (g, juce::Rectangle<float> (0.0f, historyTop, (float) w, historyHeight).getSmallestIntegerContainer(), shown, [&] (juce::Graphics& hg)
+                      { drawHistory (hg, historyTop, historyHeight, count); });
 }
 
-void OutputPanel::drawScreenArea (juce::Graphics& g, juce::Rectangle<float> screen, int soundingNote, int currentRest, int lastNote, double currentBeat, bool playing)
+void OutputPanel::drawScreenArea (juce::Graphics& g, juce::Rectangle<float> screen, int soundingNote, int currentRest, int lastNote, double currentBeat, bool playing, bool scaleB)
 {
     const auto sounding = soundingNote >= 0;
-    const auto scaleB = processor->lastNoteScale.load() == 1;
     const auto accent = scaleB ? accentColourB : accentColourA;
     const auto tint = sounding ? ledColour.interpolatedWith (accent, scaleB ? 0.22f : 0.38f) : ledColour;
     const auto y0 = (int) screen.getY();
@@ -405,7 +430,7 @@ void OutputPanel::drawScreenArea (juce::Graphics& g, juce::Rectangle<float> scre
     g.drawText ("BEAT " + juce::String (beat), column.removeFromTop (23), juce::Justification::centredRight, true);
 }
 
-void OutputPanel::drawHistory (juce::Graphics& g, float top, float height)
+void OutputPanel::drawHistory (juce::Graphics& g, float top, float height, std::uint32_t count)
 {
     const auto w = (float) getWidth();
 
@@ -419,7 +444,6 @@ void OutputPanel::drawHistory (juce::Graphics& g, float top, float height)
     g.setFont (font);
 
     // The newest entry at the right; older ones leftwards while whole chips fit.
-    const auto count = processor->noteHistoryCount.load();
     const auto shown = (int) juce::jmin (count, (std::uint32_t) maxChips);
     auto x = w;
 

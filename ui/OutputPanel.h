@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/KeptPixels.h"
 #include "ui/KeyboardStrip.h"
 #include "ui/KnobAttachment.h"
 
@@ -73,8 +74,9 @@ public:
 
 private:
     void paintPanel (juce::Graphics& g, bool useCache);
-    void drawScreenArea (juce::Graphics& g, juce::Rectangle<float> screen, int soundingNote, int currentRest, int lastNote, double currentBeat, bool playing);
-    void drawHistory (juce::Graphics& g, float top, float height);
+    void drawScreenArea (juce::Graphics& g, juce::Rectangle<float> screen, int soundingNote, int currentRest, int lastNote, double currentBeat, bool playing, bool scaleB);
+    // The newest count entries' chips, as many as fit.
+    void drawHistory (juce::Graphics& g, float top, float height, std::uint32_t count);
     juce::Array<juce::MidiDeviceInfo> listDevices();
 
     OrvoAudioProcessor* processor;
@@ -96,6 +98,9 @@ private:
     juce::Rectangle<int> meterArea;
     // The strip's unlit keys, shadow and glows, for its rectangle; message thread, like paint.
     KeyboardStripCache stripCache;
+    // The screen and the history stay the same for several refreshes between notes: their pixels
+    // are kept per what they show.
+    KeptPixels keptScreen { 4 }, keptHistory { 2 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputPanel)
 };
