@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 namespace ui
 {
@@ -85,7 +86,9 @@ void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const Drawi
         g.restoreState();
     };
 
-    auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    // Only the framework's own renderer: one derived from it may watch what is drawn.
+    auto& context = g.getInternalContext();
+    auto* software = typeid (context) == typeid (juce::LowLevelGraphicsSoftwareRenderer) ? static_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) : nullptr;
     if (software == nullptr || capacity == 0)
     {
         drawNow();

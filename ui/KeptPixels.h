@@ -15,8 +15,9 @@ using DrawingState = std::vector<juce::uint32>;
 // The pixels a drawing gave, kept per state and per the pixels it was drawn over: drawn again for
 // a state it has drawn over the same pixels at the same place, it copies them instead of drawing.
 // A drawing blends each pixel from that pixel alone, so the copy is exactly what drawing would
-// give. Only the software renderer's target can be read back; on any other renderer, inside a clip
-// that is not made of rectangles, or under a turning transform, it simply draws. Bounded: the
+// give. Only the framework's software renderer's target can be read back; on any other renderer
+// (one derived from it included), inside a clip that is not made of rectangles, or under a turning
+// transform, it simply draws. Bounded: the
 // oldest state goes first. Message thread, like painting.
 class KeptPixels
 {

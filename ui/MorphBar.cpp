@@ -146,10 +146,16 @@ void MorphBar::showControllerMenu()
 
 void MorphBar::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
     const auto shown = isSweeping() ? (float) processor->morphDisplay.load() : position;
     // NaN compares false both ways and would pass a plain clamp.
     const auto pos = std::isnan (shown) ? 0.0f : juce::jlimit (0.0f, 100.0f, shown);
+    keptBar.draw (g, getLocalBounds(), { stateWord (pos), (juce::uint32) getWidth(), (juce::uint32) getHeight() }, [this, pos] (juce::Graphics& bg)
+                  { paintAt (bg, pos); });
+}
+
+void MorphBar::paintAt (juce::Graphics& g, float pos)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
 
     drawInsetWell (g, { 0.0f, 0.0f, w, h }, 8.0f);
 

@@ -3,6 +3,7 @@
 #include "engine/OrvoAudioProcessor.h"
 #include "ui/DeferredAttachment.h"
 #include "ui/DrawingPrimitives.h"
+#include "ui/KeptPixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,6 +23,8 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    // The bar at a position, as paint draws it.
+    void paintAt (juce::Graphics&, float position);
 
     // Takes a position set off the message thread; true when it did. The owner repaints the bar
     // at its refresh.
@@ -46,6 +49,8 @@ private:
     int dragSource = -1;
     bool seeking = false;
     GlowCache thumbGlow;
+    // The refresh repaints the bar whether or not it moved: its pixels are kept per position.
+    KeptPixels keptBar { 4 };
     DeferredAttachment positionAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorphBar)

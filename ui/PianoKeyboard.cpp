@@ -74,7 +74,8 @@ PianoKeyboard::PianoKeyboard (OrvoAudioProcessor& p, char letter, int scale, juc
     processor (&p),
     scaleIndex (scale),
     accentColour (accent),
-    layers (std::make_unique<Layers>())
+    layers (std::make_unique<Layers>()),
+    kept (std::make_unique<KeptPixels> (4))
 {
     for (size_t i = 0; i < 12; ++i)
     {
@@ -281,24 +282,43 @@ void PianoKeyboard::drawKeyLight (juce::Graphics& g, juce::Rectangle<float> r, f
 }
 
 //==============================================================================
-void PianoKeyboard::paint (juce::Graphics& g)
-{
-    paintKeyboard (g, true);
-}
-
-void PianoKeyboard::paintWithoutCache (juce::Graphics& g)
-{
-    paintKeyboard (g, false);
-}
-
-void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
+PianoKeyboard::Sounding PianoKeyboard::readSounding() const
 {
     // Four separate atomics: a paint may mix two notes, which the next repaint corrects.
     Sounding sounding;
     sounding.lit = processor->soundingNote.load() >= 0 && processor->lastNoteScale.load() == scaleIndex;
     sounding.key = processor->lastPitchClass.load();
     sounding.velocity = processor->lastVelocity.load();
+    return sounding;
+}
 
+void PianoKeyboard::paint (juce::Graphics& g)
+{
+    // The refresh repaints the keyboard whether or not anything changed (the other scale's note,
+    // a rest, the same note held): its pixels are kept per what it shows.
+    const auto sounding = readSounding();
+    KeySet enabledKeys = 0;
+    for (int i = 0; i < 12; ++i)
+        enabledKeys |= noteEnabled[(size_t) i] ? (1u << i) : 0u;
+
+    const DrawingState shown { enabledKeys,
+                               (juce::uint32) getRoot(),
+                               sounding.lit ? (juce::uint32) sounding.key : 0xffffffffu,
+                               sounding.lit ? (juce::uint32) sounding.velocity : 0u,
+                               (juce::uint32) getWidth(),
+                               (juce::uint32) getHeight(),
+                               accentColour.getARGB() };
+    kept->draw (g, getLocalBounds(), shown, [this, sounding] (juce::Graphics& kg)
+                { paintKeyboard (kg, true, sounding); });
+}
+
+void PianoKeyboard::paintWithoutCache (juce::Graphics& g)
+{
+    paintKeyboard (g, false, readSounding());
+}
+
+void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache, Sounding sounding)
+{
     const auto bounds = getLocalBounds();
     // Inside the well's round corners every pixel is opaque: there the silent keyboard is copied
     // and only the sounding key's reach is drawn again; the rim is drawn as it is.

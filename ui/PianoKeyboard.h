@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/DeferredAttachment.h"
+#include "ui/KeptPixels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -61,7 +62,8 @@ private:
         int key = -1, velocity = 0;
     };
 
-    void paintKeyboard (juce::Graphics& g, bool useCache);
+    Sounding readSounding() const;
+    void paintKeyboard (juce::Graphics& g, bool useCache, Sounding sounding);
     // The kept layers, emptied when the size or the root has changed since they were made.
     Layers& currentLayers();
     // The keyboard in that state; keys that miss only are skipped, and with keysToo false only
@@ -82,6 +84,7 @@ private:
     // for the enabled keys), and the whole keyboard with no key sounding; rebuilt when those or a
     // colour change. Message thread only, like painting.
     std::unique_ptr<Layers> layers;
+    std::unique_ptr<KeptPixels> kept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoKeyboard)
 };

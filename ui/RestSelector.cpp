@@ -59,14 +59,24 @@ void RestSelector::paint (juce::Graphics& g)
 {
     // Two separate atomics: a mixed pair lasts until the next refresh.
     const auto rest = processor->currentRest.load();
-    const auto active = rest >= 0 && processor->currentRestScale.load() == scaleIndex;
+    const auto litSlot = rest >= 0 && processor->currentRestScale.load() == scaleIndex ? rest : -1;
 
+    juce::uint32 enabled = 0;
+    for (size_t j = 0; j < restEnabled.size(); ++j)
+        enabled |= restEnabled[j] ? (1u << j) : 0u;
+
+    keptRow.draw (g, getLocalBounds(), { enabled, (juce::uint32) litSlot, (juce::uint32) getWidth(), (juce::uint32) getHeight(), accentColour.getARGB() }, [this, litSlot] (juce::Graphics& rg)
+                  { paintRow (rg, litSlot); });
+}
+
+void RestSelector::paintRow (juce::Graphics& g, int litSlot)
+{
     for (int j = 0; j < 6; ++j)
     {
         const auto r = segment (j);
 
         std::optional<juce::Colour> base;
-        if (active && j == rest)
+        if (j == litSlot)
             base = playColour;
         else if (restEnabled[(size_t) j])
             base = accentColour;
