@@ -72,18 +72,10 @@ namespace
 
 void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter)
 {
-    g.saveState();
-    if (! g.reduceClipRegion (area))
-    {
-        g.restoreState();
-        return;
-    }
-
-    const auto drawNow = [&]
+    const auto drawAsItIs = [&]
     {
         ++drawCount;
         painter (g);
-        g.restoreState();
     };
 
     // Only the framework's own renderer: one derived from it may watch what is drawn.
@@ -91,7 +83,7 @@ void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const Drawi
     auto* software = typeid (context) == typeid (juce::LowLevelGraphicsSoftwareRenderer) ? static_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) : nullptr;
     if (software == nullptr || capacity == 0)
     {
-        drawNow();
+        drawAsItIs();
         return;
     }
 
@@ -102,13 +94,18 @@ void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const Drawi
                                                             : saved.transform.complexTransform;
     const auto target = saved.image;
 
-    if (rectangles == nullptr || saved.transform.isRotated || ! target.isValid()
-        || ! target.getBounds().contains (rectangles->clip.getBounds()))
+    // The pixels the drawing can reach are the clip's; kept only when they all lie in the area
+    // (as a component's paint is clipped to its bounds). Clipping here instead would change the
+    // pixels at the clip's edges.
+    const auto deviceArea = area.toFloat().transformedBy (transform).getSmallestIntegerContainer();
+    if (rectangles == nullptr || saved.transform.isRotated || ! target.isValid() || rectangles->clip.isEmpty()
+        || ! deviceArea.contains (rectangles->clip.getBounds()) || ! target.getBounds().contains (rectangles->clip.getBounds()))
     {
-        drawNow();
+        drawAsItIs();
         return;
     }
 
+    g.saveState();
     const auto region = rectangles->clip;
     const auto stride = juce::Image::BitmapData (target, juce::Image::BitmapData::readOnly).pixelStride;
     const auto size = bytesOf (region, stride);

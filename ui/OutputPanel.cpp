@@ -290,12 +290,15 @@ void OutputPanel::paintWithoutCache (juce::Graphics& g)
 void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
 {
     // Separate atomics, read once: a paint may mix two blocks, which the next repaint corrects.
-    const auto soundingNote = processor->soundingNote.load();
-    const auto currentRest = processor->currentRest.load();
-    const auto lastNote = processor->lastNote.load();
-    const auto currentBeat = processor->currentBeat.load();
-    const auto playing = processor->playing.load();
-    const auto scaleB = processor->lastNoteScale.load() == 1;
+    Shown shown;
+    shown.soundingNote = processor->soundingNote.load();
+    shown.currentRest = processor->currentRest.load();
+    shown.lastNote = processor->lastNote.load();
+    shown.currentBeat = processor->currentBeat.load();
+    shown.playing = processor->playing.load();
+    shown.scaleB = processor->lastNoteScale.load() == 1;
+    shown.velocityLevel = juce::jlimit (0.15f, 0.999f, (float) processor->lastVelocity.load() / 127.0f);
+    shown.historyCount = processor->noteHistoryCount.load();
 
     const auto active = processor->internalOutputActive.load();
     if (active != shownInternalActive)
@@ -304,49 +307,65 @@ void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
         resized();
     }
 
-    const auto w = getWidth(), h = getHeight();
-
-    drawCaptionAndValue (g, transposeSlider.getBounds(), "TRANSPOSE", "");
-
     if (shownInternalActive)
     {
         // The decay is per repaint; it only runs while the meter shows.
         // An infinite peak would hold the meter at full for good; NaN counts as silence.
         const auto peak = processor->outputPeak.load();
         meterLevel = juce::jmax (meterLevel * 0.82f, std::isnan (peak) ? 0.0f : juce::jlimit (0.0f, 1.0f, peak));
+        shown.decibels = synthVolume != nullptr ? synthVolume->load() : 0.0f;
+    }
+
+    if (! useCache)
+    {
+        drawPanel (g, shown, false);
+        return;
+    }
+
+    // The refresh repaints the panel at every tick, most often unchanged between two notes: its
+    // pixels are kept per everything it shows.
+    const auto [bar, beat] = barAndBeat (shown.currentBeat, shown.playing);
+    DrawingState state { (juce::uint32) getWidth(), (juce::uint32) getHeight(), shownInternalActive ? 1u : 0u, stateWord (meterLevel), stateWord (shown.decibels), (juce::uint32) shown.soundingNote, (juce::uint32) shown.currentRest, (juce::uint32) shown.lastNote, (juce::uint32) bar, (juce::uint32) beat, shown.playing ? 1u : 0u, shown.scaleB ? 1u : 0u, stateWord (shown.velocityLevel) };
+    for (const auto& r : { transposeSlider.getBounds(), levelSlider.getBounds(), meterArea })
+        for (auto v : { r.getX(), r.getY(), r.getWidth(), r.getHeight() })
+            state.push_back ((juce::uint32) v);
+    state.push_back (shown.historyCount);
+    for (std::uint32_t age = 0; age < juce::jmin (shown.historyCount, (std::uint32_t) maxChips); ++age)
+        state.push_back ((juce::uint32) processor->noteHistory[(size_t) ((shown.historyCount - 1u - age) % 64u)].load());
+
+    keptPanel.draw (g, getLocalBounds(), state, [this, &shown] (juce::Graphics& pg)
+                    { drawPanel (pg, shown, true); });
+}
+
+void OutputPanel::drawPanel (juce::Graphics& g, const Shown& shown, bool useCache)
+{
+    const auto w = getWidth(), h = getHeight();
+
+    drawCaptionAndValue (g, transposeSlider.getBounds(), "TRANSPOSE", "");
+
+    if (shownInternalActive)
+    {
         drawLevelMeter (g, meterArea.toFloat(), meterFillForLevel (meterLevel));
 
         g.setFont (makeBoldFont (9.0f));
         g.setColour (dimTextColour);
         g.drawText ("OUT", juce::Rectangle<int> (meterArea.getX() - 4, meterArea.getBottom() + 2, meterArea.getWidth() + 8, 11), juce::Justification::centred, true);
 
-        const auto decibels = synthVolume != nullptr ? synthVolume->load() : 0.0f;
-        drawCaptionAndValue (g, levelSlider.getBounds(), "LEVEL", juce::String (decibels, 1) + " dB");
+        drawCaptionAndValue (g, levelSlider.getBounds(), "LEVEL", juce::String (shown.decibels, 1) + " dB");
     }
 
+    const auto soundingNote = shown.soundingNote;
     const auto y0 = juce::jmin (h, 108);
-    const juce::Rectangle<float> screen { 0.0f, (float) y0, (float) w, 54.0f };
-    if (useCache)
-    {
-        const auto [bar, beat] = barAndBeat (currentBeat, playing);
-        const DrawingState shown { (juce::uint32) soundingNote, (juce::uint32) currentRest, (juce::uint32) lastNote, (juce::uint32) bar, (juce::uint32) beat, playing ? 1u : 0u, scaleB ? 1u : 0u, (juce::uint32) w };
-        keptScreen.draw (g, screen.getSmallestIntegerContainer(), shown, [&] (juce::Graphics& sg)
-                         { drawScreenArea (sg, screen, soundingNote, currentRest, lastNote, currentBeat, playing, scaleB); });
-    }
-    else
-    {
-        drawScreenArea (g, screen, soundingNote, currentRest, lastNote, currentBeat, playing, scaleB);
-    }
+    drawScreenArea (g, { 0.0f, (float) y0, (float) w, 54.0f }, soundingNote, shown.currentRest, shown.lastNote, shown.currentBeat, shown.playing, shown.scaleB);
 
     const auto below = h - y0 - 60; // under the screen and a 6-pixel gap
     if (below < 78)
         return;
 
     const auto y1 = (float) (y0 + 60);
-    const auto accent = scaleB ? accentColourB : accentColourA;
-    const auto velocityLevel = juce::jlimit (0.15f, 0.999f, (float) processor->lastVelocity.load() / 127.0f);
-    const auto litLevel = [soundingNote, velocityLevel] (int note)
-    { return note == soundingNote ? velocityLevel : 0.0f; };
+    const auto accent = shown.scaleB ? accentColourB : accentColourA;
+    const auto litLevel = [soundingNote, level = shown.velocityLevel] (int note)
+    { return note == soundingNote ? level : 0.0f; };
     const juce::Rectangle<float> strip (0.0f, y1, (float) w, 38.0f);
     if (useCache)
         stripCache.draw (g, strip, litLevel, accent);
@@ -366,21 +385,7 @@ void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
         g.fillPath (marker);
     }
 
-    const auto historyTop = y1 + 44.0f, historyHeight = (float) (below - 44);
-    if (! useCache)
-    {
-        drawHistory (g, historyTop, historyHeight, processor->noteHistoryCount.load());
-        return;
-    }
-
-    // What the chips show: the count and the entries that can appear.
-    const auto count = processor->noteHistoryCount.load();
-    DrawingState shown { (juce::uint32) w, (juce::uint32) below, count };
-    for (std::uint32_t age = 0; age < juce::jmin (count, (std::uint32_t) maxChips); ++age)
-        shown.push_back ((juce::uint32) processor->noteHistory[(size_t) ((count - 1u - age) % 64u)].load());
-
-    keptHistory.draw (g, juce::Rectangle<float> (0.0f, historyTop, (float) w, historyHeight).getSmallestIntegerContainer(), shown, [&] (juce::Graphics& hg)
-                      { drawHistory (hg, historyTop, historyHeight, count); });
+    drawHistory (g, y1 + 44.0f, (float) (below - 44), shown.historyCount);
 }
 
 void OutputPanel::drawScreenArea (juce::Graphics& g, juce::Rectangle<float> screen, int soundingNote, int currentRest, int lastNote, double currentBeat, bool playing, bool scaleB)

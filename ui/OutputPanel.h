@@ -98,9 +98,18 @@ private:
     juce::Rectangle<int> meterArea;
     // The strip's unlit keys, shadow and glows, for its rectangle; message thread, like paint.
     KeyboardStripCache stripCache;
-    // The screen and the history stay the same for several refreshes between notes: their pixels
-    // are kept per what they show.
-    KeptPixels keptScreen { 4 }, keptHistory { 2 };
+    KeptPixels keptPanel { 4 };
+
+    // What one paint shows, read once.
+    struct Shown
+    {
+        int soundingNote = -1, currentRest = -1, lastNote = -1;
+        double currentBeat = 0.0;
+        bool playing = false, scaleB = false;
+        float velocityLevel = 0.0f, decibels = 0.0f;
+        std::uint32_t historyCount = 0;
+    };
+    void drawPanel (juce::Graphics& g, const Shown& shown, bool useCache);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputPanel)
 };

@@ -50,17 +50,14 @@ juce::Image paintOnce (const Way& way, float value, ui::KeptPixels* kept, juce::
     if (way.alpha < 1.0f)
         g.beginTransparencyLayer (way.alpha);
 
+    // Clipped to its area, as a component's paint is.
     const juce::Rectangle<int> area (0, 0, 60, 60);
+    g.reduceClipRegion (area);
     if (kept != nullptr)
         kept->draw (g, area, { ui::stateWord (value) }, [value] (juce::Graphics& kg)
                     { drawSample (kg, value); });
     else
-    {
-        g.saveState();
-        g.reduceClipRegion (area);
         drawSample (g, value);
-        g.restoreState();
-    }
 
     if (way.alpha < 1.0f)
         g.endTransparencyLayer();
@@ -111,12 +108,23 @@ TEST (KeptPixels, DrawsAgainOverOtherPixelsAndForgetsTheOldestState)
     EXPECT_EQ (kept.getDrawCount(), 2);
     EXPECT_TRUE (uitest::sameImage (elsewhere, paintOnce (way, 0.5f, nullptr, juce::Colours::darkred)));
 
+    // Not clipped to its area, a drawing could reach pixels it would not keep: drawn each time.
+    {
+        auto image = backdrop (160, juce::Colours::steelblue);
+        juce::Graphics g (image);
+        const auto before = kept.getDrawCount();
+        for (int i = 0; i < 2; ++i)
+            kept.draw (g, { 0, 0, 60, 60 }, { ui::stateWord (0.5f) }, [] (juce::Graphics& kg)
+                       { drawSample (kg, 0.5f); });
+        EXPECT_EQ (kept.getDrawCount(), before + 2);
+    }
+
     paintOnce (way, 0.1f, &kept); // a third state: the oldest goes
-    EXPECT_EQ (kept.getDrawCount(), 3);
+    EXPECT_EQ (kept.getDrawCount(), 5);
     paintOnce (way, 0.5f, &kept);
-    EXPECT_EQ (kept.getDrawCount(), 4) << "the first state was forgotten";
+    EXPECT_EQ (kept.getDrawCount(), 6) << "the first state was forgotten";
     paintOnce (way, 0.1f, &kept);
-    EXPECT_EQ (kept.getDrawCount(), 4);
+    EXPECT_EQ (kept.getDrawCount(), 6);
 }
 
 TEST (BlurredMask, GivesTheFrameworksDropShadowBlurToTheBit)
