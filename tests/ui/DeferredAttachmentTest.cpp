@@ -1,5 +1,6 @@
 #include "ui/DeferredAttachment.h"
 #include "engine/Parameters.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/ui/ControlTestSupport.h"
 #include "ui/KnobAttachment.h"
 
@@ -31,7 +32,20 @@ TEST (DeferredAttachment, ChangesOffTheMessageThreadWaitForUpdateAndShowOnlyTheL
     ui::DeferredAttachment attachment (*processor->parameters.getParameter ("morphPos"), [&] (float v)
                                        { shown.push_back (v); });
 
-    automateFromAnotherThread (*processor, "morphPos", { 10.0f, 20.0f, 30.0f, 40.0f });
+    // On the host's audio thread a change only marks the binding: nothing is allocated there.
+    std::size_t allocations = 1;
+    std::thread host ([&]
+                      {
+        auto* parameter = processor->parameters.getParameter ("morphPos");
+        const auto normalised = parameter->convertTo0to1 (40.0f);
+        AllocationCounter counter;
+        for (auto v : { 0.1f, 0.2f, 0.3f })
+            parameter->setValueNotifyingHost (v);
+        parameter->setValueNotifyingHost (normalised);
+        allocations = counter.count(); });
+    host.join();
+    EXPECT_EQ (allocations, 0u);
+
     // No message is posted per change either: delivering messages shows nothing.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_TRUE (shown.empty());
