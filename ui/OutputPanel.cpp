@@ -316,25 +316,7 @@ void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
         shown.decibels = synthVolume != nullptr ? synthVolume->load() : 0.0f;
     }
 
-    if (! useCache)
-    {
-        drawPanel (g, shown, false);
-        return;
-    }
-
-    // The refresh repaints the panel at every tick, most often unchanged between two notes: its
-    // pixels are kept per everything it shows.
-    const auto [bar, beat] = barAndBeat (shown.currentBeat, shown.playing);
-    DrawingState state { (juce::uint32) getWidth(), (juce::uint32) getHeight(), shownInternalActive ? 1u : 0u, stateWord (meterLevel), stateWord (shown.decibels), (juce::uint32) shown.soundingNote, (juce::uint32) shown.currentRest, (juce::uint32) shown.lastNote, (juce::uint32) bar, (juce::uint32) beat, shown.playing ? 1u : 0u, shown.scaleB ? 1u : 0u, stateWord (shown.velocityLevel) };
-    for (const auto& r : { transposeSlider.getBounds(), levelSlider.getBounds(), meterArea })
-        for (auto v : { r.getX(), r.getY(), r.getWidth(), r.getHeight() })
-            state.push_back ((juce::uint32) v);
-    state.push_back (shown.historyCount);
-    for (std::uint32_t age = 0; age < juce::jmin (shown.historyCount, (std::uint32_t) maxChips); ++age)
-        state.push_back ((juce::uint32) processor->noteHistory[(size_t) ((shown.historyCount - 1u - age) % 64u)].load());
-
-    keptPanel.draw (g, getLocalBounds(), state, [this, &shown] (juce::Graphics& pg)
-                    { drawPanel (pg, shown, true); });
+    drawPanel (g, shown, useCache);
 }
 
 void OutputPanel::drawPanel (juce::Graphics& g, const Shown& shown, bool useCache)
@@ -356,7 +338,10 @@ void OutputPanel::drawPanel (juce::Graphics& g, const Shown& shown, bool useCach
 
     const auto soundingNote = shown.soundingNote;
     const auto y0 = juce::jmin (h, 108);
-    drawScreenArea (g, { 0.0f, (float) y0, (float) w, 54.0f }, soundingNote, shown.currentRest, shown.lastNote, shown.currentBeat, shown.playing, shown.scaleB);
+    const juce::Rectangle<float> screen { 0.0f, (float) y0, (float) w, 54.0f };
+    const auto [bar, beat] = barAndBeat (shown.currentBeat, shown.playing);
+    drawKeptRows (g, keptScreen, screen.getSmallestIntegerContainer(), useCache, { (juce::uint32) w, (juce::uint32) soundingNote, (juce::uint32) shown.currentRest, (juce::uint32) shown.lastNote, (juce::uint32) bar, (juce::uint32) beat, shown.playing ? 1u : 0u, shown.scaleB ? 1u : 0u }, [&] (juce::Graphics& sg)
+                  { drawScreenArea (sg, screen, soundingNote, shown.currentRest, shown.lastNote, shown.currentBeat, shown.playing, shown.scaleB); });
 
     const auto below = h - y0 - 60; // under the screen and a 6-pixel gap
     if (below < 78)
@@ -385,7 +370,32 @@ void OutputPanel::drawPanel (juce::Graphics& g, const Shown& shown, bool useCach
         g.fillPath (marker);
     }
 
-    drawHistory (g, y1 + 44.0f, (float) (below - 44), shown.historyCount);
+    // What the chips show: the count and the entries that can appear.
+    const auto top = y1 + 44.0f, height = (float) (below - 44);
+    DrawingState chips { (juce::uint32) w, (juce::uint32) below, shown.historyCount };
+    for (std::uint32_t age = 0; age < juce::jmin (shown.historyCount, (std::uint32_t) maxChips); ++age)
+        chips.push_back ((juce::uint32) processor->noteHistory[(size_t) ((shown.historyCount - 1u - age) % 64u)].load());
+
+    drawKeptRows (g, keptHistory, juce::Rectangle<float> (0.0f, top, (float) w, height).getSmallestIntegerContainer(), useCache, chips, [&] (juce::Graphics& hg)
+                  { drawHistory (hg, top, height, shown.historyCount); });
+}
+
+void OutputPanel::drawKeptRows (juce::Graphics& g, KeptPixels& kept, juce::Rectangle<int> rows, bool useCache, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter)
+{
+    // The screen and the history stay the same for several refreshes between notes. They span
+    // the panel's width: clipped to their rows, the clip's ends stay where the panel's are (a
+    // clip's end columns would blend soft edges differently), and their pixels are kept.
+    const auto clip = g.getClipBounds();
+    if (! useCache || clip.getX() < rows.getX() || clip.getRight() > rows.getRight())
+    {
+        painter (g);
+        return;
+    }
+
+    g.saveState();
+    if (g.reduceClipRegion (rows))
+        kept.draw (g, rows, state, painter);
+    g.restoreState();
 }
 
 void OutputPanel::drawScreenArea (juce::Graphics& g, juce::Rectangle<float> screen, int soundingNote, int currentRest, int lastNote, double currentBeat, bool playing, bool scaleB)

@@ -98,7 +98,7 @@ private:
     juce::Rectangle<int> meterArea;
     // The strip's unlit keys, shadow and glows, for its rectangle; message thread, like paint.
     KeyboardStripCache stripCache;
-    KeptPixels keptPanel { 4 };
+    KeptPixels keptScreen { 4 }, keptHistory { 2 };
 
     // What one paint shows, read once.
     struct Shown
@@ -110,6 +110,8 @@ private:
         std::uint32_t historyCount = 0;
     };
     void drawPanel (juce::Graphics& g, const Shown& shown, bool useCache);
+    // What painter draws in rows across the panel, its pixels kept when the paint allows it.
+    void drawKeptRows (juce::Graphics& g, KeptPixels& kept, juce::Rectangle<int> rows, bool useCache, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputPanel)
 };
