@@ -5,6 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <thread>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,6 +19,14 @@
 //   editorTickAtSize/width:W/random:M      - a tick at 736 x 692, 920 x 738 and 1840 x 1476
 //   editorFullPaint/width:W/random:M       - the whole window at those sizes
 //   editorTickAtScale/percent:P/random:M   - a tick at 920 x 738 on a display of scale P / 100
+//   editorAutomated/host:H/random:M        - a tick at 920 x 738 while the host automates it (below)
+//   editorAutomatedAtSize/host:H/width:W   - the same at 736 x 692 and 1840 x 1476
+//   editorAutomatedAtScale/host:H/percent:P - the same on a display of scale P / 100
+//
+// The host's automation (H), set before every block from the thread that plays them, as a host's
+// audio thread sets it: 0 Morph Position along a sine; 1 six knobs along sines (A: Velocity
+// Min/Max, Interval (Free), Length (Free), Transpose, Synth Volume); 2 the 12 note keys of scale A
+// all toggled once per tick; 3 all 64 parameters set at random.
 
 namespace
 {
@@ -29,10 +40,67 @@ juce::Point<int> windowSize (int width)
                                                                         : juce::Point<int> { 920, 738 };
 }
 
+enum class Automation
+{
+    none = -1,
+    morph,
+    sixKnobs,
+    scaleKeys,
+    allRandom
+};
+
+// What the host writes before one block: the block's number counts from the start.
+std::function<void (OrvoAudioProcessor&, long block)> automationOf (Automation automation)
+{
+    const auto sine = [] (long block, double periodSeconds, double phase)
+    {
+        const auto t = (double) block * blockSize / sampleRate;
+        return (float) (0.5 + 0.5 * std::sin (juce::MathConstants<double>::twoPi * (t / periodSeconds + phase)));
+    };
+    const auto set = [] (OrvoAudioProcessor& p, const juce::String& id, float normalised)
+    { p.parameters.getParameter (id)->setValueNotifyingHost (normalised); };
+
+    switch (automation)
+    {
+        case Automation::morph:
+            return [=] (OrvoAudioProcessor& p, long block)
+            { set (p, "morphPos", sine (block, 4.0, 0.0)); };
+        case Automation::sixKnobs:
+            return [=] (OrvoAudioProcessor& p, long block)
+            {
+                const char* ids[] = { "aVelMin", "aVelMax", "intervalFree", "lengthFree", "transpose", "synthVol" };
+                for (int i = 0; i < 6; ++i)
+                    set (p, ids[i], sine (block, 3.0 + 0.5 * i, i / 6.0));
+            };
+        case Automation::scaleKeys:
+            return [=] (OrvoAudioProcessor& p, long block)
+            {
+                if (block % 6 != 0)
+                    return;
+                for (int i = 0; i < 12; ++i)
+                {
+                    auto* key = p.parameters.getParameter ("aNote" + juce::String (i));
+                    key->setValueNotifyingHost (key->getValue() > 0.5f ? 0.0f : 1.0f);
+                }
+            };
+        case Automation::allRandom:
+            return [random = juce::Random (26)] (OrvoAudioProcessor& p, long) mutable
+            {
+                for (auto* parameter : p.getParameters())
+                    parameter->setValueNotifyingHost (random.nextFloat());
+            };
+        case Automation::none:
+            break;
+    }
+
+    return {};
+}
+
 struct RunningWindow
 {
-    RunningWindow (int rateMode, int lengthMode, bool sweep, juce::Point<int> size, float displayScale) :
-        scale (displayScale)
+    RunningWindow (int rateMode, int lengthMode, bool sweep, juce::Point<int> size, float displayScale, Automation automation = Automation::none) :
+        scale (displayScale),
+        host (automationOf (automation))
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
         processor = std::make_unique<OrvoAudioProcessor>();
@@ -76,14 +144,21 @@ struct RunningWindow
         return processor->noteHistoryCount.load() > 0;
     }
 
+    // The blocks run on a thread of their own, as the host's audio thread runs them, with the
+    // host's changes before each.
     void play (int blocks)
     {
-        for (int i = 0; i < blocks; ++i)
-        {
-            buffer.clear();
-            midi.clear();
-            processor->processBlock (buffer, midi);
-        }
+        std::thread audio ([this, blocks]
+                           {
+            for (int i = 0; i < blocks; ++i, ++blocksPlayed)
+            {
+                if (host)
+                    host (*processor, blocksPlayed);
+                buffer.clear();
+                midi.clear();
+                processor->processBlock (buffer, midi);
+            } });
+        audio.join();
     }
 
     void paintAll()
@@ -110,6 +185,8 @@ struct RunningWindow
     }
 
     const float scale;
+    const std::function<void (OrvoAudioProcessor&, long)> host;
+    long blocksPlayed = 0;
     std::unique_ptr<OrvoAudioProcessor> processor;
     std::unique_ptr<OrvoAudioProcessorEditor> editor;
     RepaintRecorder* recorder = nullptr; // owned by the editor
@@ -200,3 +277,28 @@ BENCHMARK (editorTickAtSize)->ArgNames ({ "width", "random" })->ArgsProduct ({ {
 BENCHMARK (editorFullPaint)->ArgNames ({ "width", "random" })->ArgsProduct ({ { 736, 920, 1840 }, { 0, 1 } })->Apply (asTable);
 BENCHMARK (editorFullPaintUncached)->Unit (benchmark::kMillisecond);
 BENCHMARK (editorTickAtScale)->ArgNames ({ "percent", "random" })->ArgsProduct ({ { 100, 125, 150, 200 }, { 0, 1 } })->Apply (asTable);
+
+// A tick while the host automates the window: whatever the host changed since the last tick is
+// shown and painted once.
+static void editorAutomated (benchmark::State& state)
+{
+    const auto mode = state.range (1) != 0 ? 2 : 0;
+    RunningWindow window (mode, mode, false, { 920, 738 }, 1.0f, (Automation) state.range (0));
+    runTicks (state, window);
+}
+
+static void editorAutomatedAtSize (benchmark::State& state)
+{
+    RunningWindow window (0, 0, false, windowSize ((int) state.range (1)), 1.0f, (Automation) state.range (0));
+    runTicks (state, window);
+}
+
+static void editorAutomatedAtScale (benchmark::State& state)
+{
+    RunningWindow window (0, 0, false, { 920, 738 }, (float) state.range (1) / 100.0f, (Automation) state.range (0));
+    runTicks (state, window);
+}
+
+BENCHMARK (editorAutomated)->ArgNames ({ "host", "random" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })->Apply (asTable);
+BENCHMARK (editorAutomatedAtSize)->ArgNames ({ "host", "width" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 736, 1840 } })->Apply (asTable);
+BENCHMARK (editorAutomatedAtScale)->ArgNames ({ "host", "percent" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 125, 150, 200 } })->Apply (asTable);

@@ -37,8 +37,12 @@ void OrvoAudioProcessorEditor::makeRotaryKnob (juce::Slider& knob, juce::Colour 
 {
     makeRotary (knob);
     knob.setColour (juce::Slider::rotarySliderFillColourId, fill);
-    knob.onValueChange = [this, &repaintArea]
-    { mainView.repaint (repaintArea); };
+    // Hidden, a knob's value shows nowhere in its area (the mode change that shows it repaints).
+    knob.onValueChange = [this, &knob, &repaintArea]
+    {
+        if (knob.isVisible())
+            mainView.repaint (repaintArea);
+    };
 }
 
 void OrvoAudioProcessorEditor::attachSlider (juce::Slider& slider, const juce::String& parameterId)
@@ -84,7 +88,7 @@ void OrvoAudioProcessorEditor::setupRootSelector (juce::ComboBox& box, const juc
     box.setColour (juce::ComboBox::outlineColourId, outlineColour);
     box.setColour (juce::ComboBox::arrowColourId, ui::dimTextColour);
     mainView.addAndMakeVisible (box);
-    comboAttachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (processorRef.parameters, parameterId, box));
+    comboAttachments.push_back (std::make_unique<ui::ChoiceBoxAttachment> (processorRef.parameters, parameterId, box));
 }
 
 juce::Label* OrvoAudioProcessorEditor::addValueLabel (juce::Slider& slider, const juce::String& parameterId, std::function<std::optional<double> (const juce::String&)> textToValue)
@@ -95,11 +99,11 @@ juce::Label* OrvoAudioProcessorEditor::addValueLabel (juce::Slider& slider, cons
     mainView.addAndMakeVisible (l);
 
     auto& param = parameter (parameterId);
-    auto attachment = std::make_unique<juce::ParameterAttachment> (param, [l, &param] (float)
-                                                                   {
-                                                                       // Typed text stays until it is committed.
-                                                                       if (! l->isBeingEdited())
-                                                                           l->setText (param.getCurrentValueAsText(), juce::dontSendNotification); });
+    auto attachment = std::make_unique<ui::DeferredAttachment> (param, [l, &param] (float)
+                                                                {
+                                                                    // Typed text stays until it is committed.
+                                                                    if (! l->isBeingEdited())
+                                                                        l->setText (param.getCurrentValueAsText(), juce::dontSendNotification); });
     attachment->sendInitialUpdate();
 
     if (! textToValue)

@@ -8,8 +8,34 @@ const juce::Colour sweepOffColour { 0xff3d4048 };
 constexpr float dimmedAlpha = 0.35f;
 } // namespace
 
+void OrvoAudioProcessorEditor::refreshFromParameters()
+{
+    // The widgets the tick repaints whole repaint with it; the rest repaint themselves (and the
+    // knobs the areas around them) only when their value moved.
+    keyboardA.refreshFromParameters();
+    keyboardB.refreshFromParameters();
+    restSelectorA.refreshFromParameters();
+    restSelectorB.refreshFromParameters();
+    morphBar.refreshFromParameters();
+    outputPanel.refreshFromParameters();
+
+    for (auto* selector : { &intervalModeSelector, &lengthModeSelector, &sweepDurationModeSelector, &morphModeSelector, &tempoSourceSelector })
+        selector->refreshFromParameters();
+    curveSelector.refreshFromParameters();
+
+    for (auto& attachment : sliderAttachments)
+        attachment->update();
+    for (auto& attachment : comboAttachments)
+        attachment->update();
+    for (auto& attachment : valueLabelAttachments)
+        attachment->update();
+    freezeAttachment->update();
+    autoSweepAttachment->update();
+}
+
 void OrvoAudioProcessorEditor::timerCallback()
 {
+    refreshFromParameters();
     updateModeVisibility();
     updateSweepAccent();
 

@@ -60,16 +60,11 @@ void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& b
     const auto position = button.getPosition();
     const auto grid = ui::pixelGridOf (g);
 
-    if (juce::approximatelyEqual (grid.scale, 1.0f))
-    {
-        drawMaskPart (g, masks.wide, position, glows.wide);
-        drawMaskPart (g, masks.narrow, position, glows.narrow);
-        return;
-    }
-
-    // On a scaled display the masks would be resampled at each paint: each glow is kept as a
-    // picture at the display's pixel density, per place, until its colour changes. Each alone,
-    // so that drawing it gives the pixels of filling through its mask.
+    // Filled through its mask at each paint, a light would cost an edge table of the mask's
+    // alpha every time the refresh repaints a section it reaches into (and on a scaled display
+    // the mask would be resampled too): each glow is kept as a picture at the display's pixel
+    // density, per place, until its colour changes. Each alone, so that drawing it gives the
+    // pixels of filling through its mask.
     const auto drawKept = [&] (const ui::GlowMask& mask, juce::Colour glowColour, KeptGlowPicture& kept)
     {
         if (! mask.image.isValid())

@@ -111,7 +111,7 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
     freezeButton.setColour (juce::TextButton::textColourOffId, ui::dimTextColour);
     freezeButton.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
     mainView.addAndMakeVisible (freezeButton);
-    freezeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, "freeze", freezeButton);
+    freezeAttachment = std::make_unique<ui::SwitchAttachment> (processorRef.parameters, "freeze", freezeButton);
 
     autoSweepButton.setButtonText (juce::CharPointer_UTF8 ("AUTO-SWEEP \xe2\x86\x92"));
     autoSweepButton.setClickingTogglesState (true);
@@ -120,7 +120,7 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
     autoSweepButton.setColour (juce::TextButton::textColourOffId, unlitKeyTextColour);
     autoSweepButton.setColour (juce::TextButton::textColourOnId, litKeyTextColour);
     mainView.addAndMakeVisible (autoSweepButton);
-    autoSweepAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processorRef.parameters, "autoSweep", autoSweepButton);
+    autoSweepAttachment = std::make_unique<ui::SwitchAttachment> (processorRef.parameters, "autoSweep", autoSweepButton);
     autoSweepButton.onStateChange = [this]
     { updateSweepAccent(); };
     freezeButton.onLitChange = [this]

@@ -6,6 +6,7 @@
 #include "ui/AnimatedButton.h"
 #include "ui/BrowserLaunch.h"
 #include "ui/CurveSelector.h"
+#include "ui/DeferredAttachment.h"
 #include "ui/FrameAnimator.h"
 #include "ui/KnobAttachment.h"
 #include "ui/MorphBar.h"
@@ -58,6 +59,10 @@ public:
     juce::Rectangle<int> passiveKnobArea (juce::Rectangle<int> knobBounds) const;
     // Where a timing readout shows its value (the pick, in Random mode).
     static juce::Rectangle<int> timingReadoutTextArea (juce::Rectangle<int> knobBounds);
+    // Shows every value the host changed off the message thread since the last tick, once, in
+    // every control bound to it; their repaints then happen once per tick however often the host
+    // writes.
+    void refreshFromParameters();
     void updateModeVisibility();
     void updateSweepAccent();
     // Repaints a Random row's readout when the generator's pick differs from the one shown.
@@ -110,7 +115,7 @@ public:
     // All message thread. Declared in construction order; the attachments come after the controls
     // they bind, so that they go first.
     int sweepAccentState = -1;
-    std::vector<std::unique_ptr<juce::ParameterAttachment>> valueLabelAttachments;
+    std::vector<std::unique_ptr<ui::DeferredAttachment>> valueLabelAttachments;
     std::vector<std::unique_ptr<juce::Label>> ownedLabels;
     std::vector<ValueLabel> valueLabels;
     juce::Label* intervalFreeLabel = nullptr;
@@ -162,8 +167,8 @@ public:
     float sectionAlphaTarget[2] { 1.0f, 1.0f };
     ui::FrameAnimator dimAnimator;
     std::vector<std::unique_ptr<ui::KnobAttachment>> sliderAttachments;
-    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment>> comboAttachments;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> autoSweepAttachment, freezeAttachment;
+    std::vector<std::unique_ptr<ui::ChoiceBoxAttachment>> comboAttachments;
+    std::unique_ptr<ui::SwitchAttachment> autoSweepAttachment, freezeAttachment;
     juce::TooltipWindow tooltipWindow { this, 400 };
 
     // What the main view draws the same way until the size changes.

@@ -1,5 +1,7 @@
 #include "ui/BlurredMask.h"
 
+#include <vector>
+
 namespace ui
 {
 namespace
@@ -9,20 +11,15 @@ namespace
         return mask.isValid() && mask.getWidth() > 2 && mask.getHeight() > 2;
     }
 
-    // One pass of the three-pixel average over num pixels delta bytes apart; the rounding is the
-    // framework's, so that cached and freshly blurred layers agree to the bit.
-    void averageLine (juce::uint8* data, int num, int delta)
+    // One pass of the three-pixel average, each pixel from the pass before with zero beyond the
+    // ends and the framework's rounding, so that kept and freshly blurred layers agree to the bit.
+    // Written over whole lines (a row, or the same column of three rows) so that it vectorises.
+    inline juce::uint16 average (juce::uint16 before, juce::uint16 at, juce::uint16 after)
     {
-        juce::uint32 previous = 0;
-
-        for (int i = 0; i < num; ++i)
-        {
-            auto* pixel = data + i * delta;
-            const juce::uint32 current = *pixel;
-            const juce::uint32 next = i + 1 < num ? pixel[delta] : 0u;
-            *pixel = (juce::uint8) ((previous + current + next + 1) / 3);
-            previous = current;
-        }
+        // x / 3 for x below 2^15 as the high half of a 16-bit multiply, which the vector units do
+        // eight at a time.
+        const auto sum = (juce::uint16) (before + at + after + 1);
+        return (juce::uint16) (((juce::uint32) sum * 21846u) >> 16);
     }
 } // namespace
 
@@ -35,15 +32,71 @@ juce::Image blurMask (const juce::Image& mask, int radius)
     blurred.duplicateIfShared();
 
     const juce::Image::BitmapData bitmap (blurred, juce::Image::BitmapData::readWrite);
+    const auto w = (size_t) bitmap.width, h = (size_t) bitmap.height;
     const auto passes = 2 * radius;
 
-    for (int y = 0; y < bitmap.height; ++y)
-        for (int pass = 0; pass < passes; ++pass)
-            averageLine (bitmap.getLinePointer (y), bitmap.width, bitmap.pixelStride);
+    // Along the rows: each row between two zeros. A row like the one before it (most rows of a
+    // mask of shapes) blurs to the same row.
+    std::vector<juce::uint16> line (w + 2, 0), next (w + 2, 0);
+    std::vector<juce::uint8> previousRow, row (w);
+    for (size_t y = 0; y < h; ++y)
+    {
+        for (size_t x = 0; x < w; ++x)
+            row[x] = bitmap.getLinePointer ((int) y)[(size_t) x * (size_t) bitmap.pixelStride];
 
-    for (int x = 0; x < bitmap.width; ++x)
+        if (row == previousRow)
+        {
+            auto* target = bitmap.getLinePointer ((int) y);
+            for (size_t x = 0; x < w; ++x)
+                target[(size_t) x * (size_t) bitmap.pixelStride] = (juce::uint8) line[x + 1];
+            continue;
+        }
+
+        previousRow = row;
+        for (size_t x = 0; x < w; ++x)
+            line[x + 1] = row[x];
+
         for (int pass = 0; pass < passes; ++pass)
-            averageLine (bitmap.getPixelPointer (x, 0), bitmap.height, bitmap.lineStride);
+        {
+            for (size_t x = 1; x <= w; ++x)
+                next[x] = average (line[x - 1], line[x], line[x + 1]);
+            std::swap (line, next);
+        }
+
+        auto* target = bitmap.getLinePointer ((int) y);
+        for (size_t x = 0; x < w; ++x)
+            target[(size_t) x * (size_t) bitmap.pixelStride] = (juce::uint8) line[x + 1];
+    }
+
+    // Along the columns, all at once: the image between a zero row above and one below.
+    std::vector<juce::uint16> rows ((h + 2) * w, 0), nextRows ((h + 2) * w, 0);
+    for (size_t y = 0; y < h; ++y)
+    {
+        const auto* source = bitmap.getLinePointer ((int) y);
+        for (size_t x = 0; x < w; ++x)
+            rows[(y + 1) * w + x] = source[(size_t) x * (size_t) bitmap.pixelStride];
+    }
+
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        for (size_t y = 1; y <= h; ++y)
+        {
+            const auto* above = rows.data() + (y - 1) * w;
+            const auto* at = above + w;
+            const auto* below = at + w;
+            auto* out = nextRows.data() + y * w;
+            for (size_t x = 0; x < w; ++x)
+                out[x] = average (above[x], at[x], below[x]);
+        }
+        std::swap (rows, nextRows);
+    }
+
+    for (size_t y = 0; y < h; ++y)
+    {
+        auto* target = bitmap.getLinePointer ((int) y);
+        for (size_t x = 0; x < w; ++x)
+            target[(size_t) x * (size_t) bitmap.pixelStride] = (juce::uint8) rows[(y + 1) * w + x];
+    }
 
     return blurred;
 }

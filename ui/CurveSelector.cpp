@@ -10,14 +10,10 @@ namespace ui
 {
 CurveSelector::CurveSelector (juce::RangedAudioParameter& parameter, juce::Colour accent) :
     accentColour (accent),
-    attachment (
-        parameter,
-        [this] (float value)
-        {
-            selectedIndex = (int) value;
-            animator.start();
-        },
-        nullptr)
+    attachment (parameter, [this] (float value)
+                {
+                    selectedIndex = (int) value;
+                    animator.start(); })
 {
     animator.onFrame = [this]
     { return stepHighlights(); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DeferredAttachment.h"
 #include "ui/DrawingPrimitives.h"
 #include "ui/FrameAnimator.h"
 
@@ -29,6 +30,9 @@ public:
     // the straight line.
     static float shapeCurve (int index, float t);
 
+    // Takes a curve chosen off the message thread and starts its fade; true when it did.
+    bool refreshFromParameters() { return attachment.update(); }
+
     int getSelectedIndex() const { return selectedIndex; }
     float getHighlightLevel (int index) const { return highlightLevels[(size_t) index]; }
 
@@ -45,7 +49,7 @@ private:
     int selectedIndex = 0;
     std::array<float, 4> highlightLevels {};
     std::array<GlowCache, 4> glows;
-    juce::ParameterAttachment attachment;
+    DeferredAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveSelector)
 };

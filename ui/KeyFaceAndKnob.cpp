@@ -3,6 +3,7 @@
 #include "ui/DrawingPrimitives.h"
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
+#include "ui/KeptPixels.h"
 
 #include <array>
 #include <cmath>
@@ -122,86 +123,109 @@ juce::Colour drawButtonFace (juce::Graphics& g,
     return label.interpolatedWith (target, lit);
 }
 
+namespace
+{
+    void drawKnobNow (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce::Colour colour, bool bipolar);
+}
+
 void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce::Colour colour, bool bipolar)
 {
-    const auto r = juce::jmin (rect.getWidth(), rect.getHeight()) / 2.0f;
-    const auto cx = rect.getCentreX(), cy = rect.getCentreY();
-    const auto a = sweepStart + juce::jlimit (0.0f, 1.0f, value) * 1.5f * pi;
+    // The window draws its knobs again at every refresh that reaches them, most of them unmoved:
+    // a knob drawn once for a value is copied from then on (every knob of the window, each at a
+    // few values).
+    static KeptPixels kept (64);
 
-    // Bezel.
-    const auto r1 = 0.95f * r;
-    auto bezel = radialGradient (juce::Colour (0xff0c0d10), { cx, cy - 0.24f * r1 }, juce::Colour (0xff26282e), { cx, cy + 0.9f * r1 });
-    bezel.addColour (0.7, juce::Colour (0xff17181c));
-    g.setGradientFill (bezel);
-    g.fillEllipse (circle (cx, cy, r1));
-
-    // Track and value arc.
-    const auto arcRadius = 0.753f * r;
-    const auto stroke = arcStroke (0.186f * r);
-    g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.strokePath (arc (cx, cy, arcRadius, sweepStart, sweepEnd), stroke);
-
-    const auto s = bipolar ? 2.0f * pi : sweepStart;
-    const auto valueArc = arc (cx, cy, arcRadius, s, a);
-    if (std::abs (a - s) > 0.05f)
-    {
-        juce::Path outline;
-        stroke.createStrokedPath (outline, valueArc);
-        drawGlowMask (g, valueArcGlow (outline), colour.withAlpha (0.45f));
-    }
-    g.setColour (colour);
-    g.strokePath (valueArc, stroke);
-
-    // Ticks every 27 degrees over the sweep.
-    g.setColour (juce::Colours::white.withAlpha (0.22f));
-    for (int i = 0; i <= 10; ++i)
-    {
-        const auto t = sweepStart + (float) i * 0.15f * pi;
-        g.drawLine (juce::Line<float> (polar (cx, cy, 0.879f * r, t), polar (cx, cy, 0.941f * r, t)), juce::jmax (0.028f * r, 1.0f));
-    }
-
-    // Cap with its shadow, rim light and rim shade.
-    const auto r2 = 0.641f * r;
-    g.setColour (juce::Colours::black.withAlpha (0.3f));
-    g.fillEllipse (circle (cx, cy + 0.1f * r, r2 + 0.1f * r));
-    g.setColour (juce::Colours::black.withAlpha (0.35f));
-    g.fillEllipse (circle (cx, cy + 0.06f * r, r2 + 0.04f * r));
-
-    auto cap = radialGradient (juce::Colour (0xff3a3d44), { cx, cy - 0.4f * r2 }, juce::Colour (0xff101114), { cx, cy + 0.96f * r2 });
-    cap.addColour (0.42, juce::Colour (0xff26282d));
-    cap.addColour (0.72, juce::Colour (0xff191a1e));
-    g.setGradientFill (cap);
-    g.fillEllipse (circle (cx, cy, r2));
-
-    g.setColour (juce::Colours::white.withAlpha (0.22f));
-    g.strokePath (arc (cx, cy, r2 - 1.0f, -1.1f, 1.1f), arcStroke (juce::jmax (0.035f * r, 1.0f)));
-    g.setColour (juce::Colours::black.withAlpha (0.35f));
-    g.strokePath (arc (cx, cy, r2 - 2.0f, pi - 1.2f, pi + 1.2f), arcStroke (juce::jmax (0.08f * r, 1.5f)));
-
-    // Knurl.
-    g.setColour (juce::Colours::white.withAlpha (0.1f));
-    for (int j = 0; j < 30; ++j)
-    {
-        const auto t = (float) j * 2.0f * pi / 30.0f;
-        g.drawLine (juce::Line<float> (polar (cx, cy, 0.42f * r, t), polar (cx, cy, 0.615f * r, t)), juce::jmax (0.022f * r, 0.8f));
-    }
-
-    // Centre cap.
-    const auto r3 = 0.308f * r;
-    g.setColour (juce::Colours::black.withAlpha (0.4f));
-    g.fillEllipse (circle (cx, cy + 0.03f * r, r3 + 0.025f * r));
-    auto centre = radialGradient (juce::Colour (0xff33363d), { cx, cy - 0.36f * r3 }, juce::Colour (0xff16171b), { cx, cy + r3 });
-    centre.addColour (0.7, juce::Colour (0xff202226));
-    g.setGradientFill (centre);
-    g.fillEllipse (circle (cx, cy, r3));
-    g.setColour (juce::Colours::white.withAlpha (0.18f));
-    g.strokePath (arc (cx, cy, r3 - 0.8f, -1.2f, 1.2f), arcStroke (1.0f));
-
-    // Pointer: a capsule from 0.24r to 0.65r above the centre, turned to the value.
-    const auto pw = juce::jmax (0.077f * r, 2.2f);
-    auto pointer = roundedRectPath ({ cx - pw / 2.0f, cy - 0.65f * r, pw, 0.41f * r }, pw / 2.0f);
-    pointer.applyTransform (juce::AffineTransform::rotation (a, cx, cy));
-    g.setGradientFill (linearGradient (colour, polar (cx, cy, 0.65f * r, a), colour.interpolatedWith (juce::Colours::black, 0.7f), polar (cx, cy, 0.24f * r, a)));
-    g.fillPath (pointer);
+    value = juce::jlimit (0.0f, 1.0f, value);
+    const DrawingState state { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()), stateWord (value), colour.getARGB(), bipolar ? 1u : 0u, 0u };
+    // The value arc's glow reaches past the knob by up to twice its radius.
+    const auto reach = rect.getSmallestIntegerContainer().expanded (2 * 9 + 2);
+    kept.draw (g, reach, state, [&] (juce::Graphics& kg)
+               { drawKnobNow (kg, rect, value, colour, bipolar); });
 }
+
+namespace
+{
+    void drawKnobNow (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce::Colour colour, bool bipolar)
+    {
+        const auto r = juce::jmin (rect.getWidth(), rect.getHeight()) / 2.0f;
+        const auto cx = rect.getCentreX(), cy = rect.getCentreY();
+        const auto a = sweepStart + juce::jlimit (0.0f, 1.0f, value) * 1.5f * pi;
+
+        // Bezel.
+        const auto r1 = 0.95f * r;
+        auto bezel = radialGradient (juce::Colour (0xff0c0d10), { cx, cy - 0.24f * r1 }, juce::Colour (0xff26282e), { cx, cy + 0.9f * r1 });
+        bezel.addColour (0.7, juce::Colour (0xff17181c));
+        g.setGradientFill (bezel);
+        g.fillEllipse (circle (cx, cy, r1));
+
+        // Track and value arc.
+        const auto arcRadius = 0.753f * r;
+        const auto stroke = arcStroke (0.186f * r);
+        g.setColour (juce::Colours::black.withAlpha (0.5f));
+        g.strokePath (arc (cx, cy, arcRadius, sweepStart, sweepEnd), stroke);
+
+        const auto s = bipolar ? 2.0f * pi : sweepStart;
+        const auto valueArc = arc (cx, cy, arcRadius, s, a);
+        if (std::abs (a - s) > 0.05f)
+        {
+            juce::Path outline;
+            stroke.createStrokedPath (outline, valueArc);
+            drawGlowMask (g, valueArcGlow (outline), colour.withAlpha (0.45f));
+        }
+        g.setColour (colour);
+        g.strokePath (valueArc, stroke);
+
+        // Ticks every 27 degrees over the sweep.
+        g.setColour (juce::Colours::white.withAlpha (0.22f));
+        for (int i = 0; i <= 10; ++i)
+        {
+            const auto t = sweepStart + (float) i * 0.15f * pi;
+            g.drawLine (juce::Line<float> (polar (cx, cy, 0.879f * r, t), polar (cx, cy, 0.941f * r, t)), juce::jmax (0.028f * r, 1.0f));
+        }
+
+        // Cap with its shadow, rim light and rim shade.
+        const auto r2 = 0.641f * r;
+        g.setColour (juce::Colours::black.withAlpha (0.3f));
+        g.fillEllipse (circle (cx, cy + 0.1f * r, r2 + 0.1f * r));
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.fillEllipse (circle (cx, cy + 0.06f * r, r2 + 0.04f * r));
+
+        auto cap = radialGradient (juce::Colour (0xff3a3d44), { cx, cy - 0.4f * r2 }, juce::Colour (0xff101114), { cx, cy + 0.96f * r2 });
+        cap.addColour (0.42, juce::Colour (0xff26282d));
+        cap.addColour (0.72, juce::Colour (0xff191a1e));
+        g.setGradientFill (cap);
+        g.fillEllipse (circle (cx, cy, r2));
+
+        g.setColour (juce::Colours::white.withAlpha (0.22f));
+        g.strokePath (arc (cx, cy, r2 - 1.0f, -1.1f, 1.1f), arcStroke (juce::jmax (0.035f * r, 1.0f)));
+        g.setColour (juce::Colours::black.withAlpha (0.35f));
+        g.strokePath (arc (cx, cy, r2 - 2.0f, pi - 1.2f, pi + 1.2f), arcStroke (juce::jmax (0.08f * r, 1.5f)));
+
+        // Knurl.
+        g.setColour (juce::Colours::white.withAlpha (0.1f));
+        for (int j = 0; j < 30; ++j)
+        {
+            const auto t = (float) j * 2.0f * pi / 30.0f;
+            g.drawLine (juce::Line<float> (polar (cx, cy, 0.42f * r, t), polar (cx, cy, 0.615f * r, t)), juce::jmax (0.022f * r, 0.8f));
+        }
+
+        // Centre cap.
+        const auto r3 = 0.308f * r;
+        g.setColour (juce::Colours::black.withAlpha (0.4f));
+        g.fillEllipse (circle (cx, cy + 0.03f * r, r3 + 0.025f * r));
+        auto centre = radialGradient (juce::Colour (0xff33363d), { cx, cy - 0.36f * r3 }, juce::Colour (0xff16171b), { cx, cy + r3 });
+        centre.addColour (0.7, juce::Colour (0xff202226));
+        g.setGradientFill (centre);
+        g.fillEllipse (circle (cx, cy, r3));
+        g.setColour (juce::Colours::white.withAlpha (0.18f));
+        g.strokePath (arc (cx, cy, r3 - 0.8f, -1.2f, 1.2f), arcStroke (1.0f));
+
+        // Pointer: a capsule from 0.24r to 0.65r above the centre, turned to the value.
+        const auto pw = juce::jmax (0.077f * r, 2.2f);
+        auto pointer = roundedRectPath ({ cx - pw / 2.0f, cy - 0.65f * r, pw, 0.41f * r }, pw / 2.0f);
+        pointer.applyTransform (juce::AffineTransform::rotation (a, cx, cy));
+        g.setGradientFill (linearGradient (colour, polar (cx, cy, 0.65f * r, a), colour.interpolatedWith (juce::Colours::black, 0.7f), polar (cx, cy, 0.24f * r, a)));
+        g.fillPath (pointer);
+    }
+} // namespace
 } // namespace ui

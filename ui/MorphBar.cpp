@@ -27,14 +27,8 @@ namespace
 MorphBar::MorphBar (OrvoAudioProcessor& p) :
     processor (&p),
     autoSweep (p.parameters.getRawParameterValue ("autoSweep")),
-    positionAttachment (
-        *p.parameters.getParameter ("morphPos"),
-        [this] (float value)
-        {
-            position = value;
-            repaint();
-        },
-        nullptr)
+    positionAttachment (*p.parameters.getParameter ("morphPos"), [this] (float value)
+                        { position = value; })
 {
     positionAttachment.sendInitialUpdate();
 }
@@ -85,6 +79,7 @@ void MorphBar::mouseDown (const juce::MouseEvent& e)
     {
         positionAttachment.beginGesture();
         positionAttachment.setValueAsPartOfGesture (v);
+        repaint();
     }
 }
 
@@ -98,7 +93,10 @@ void MorphBar::mouseDrag (const juce::MouseEvent& e)
     if (seeking)
         processor->sweepSeekRequest.exchange (v);
     else
+    {
         positionAttachment.setValueAsPartOfGesture (v);
+        repaint();
+    }
 }
 
 void MorphBar::mouseUp (const juce::MouseEvent& e)
@@ -148,10 +146,16 @@ void MorphBar::showControllerMenu()
 
 void MorphBar::paint (juce::Graphics& g)
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
     const auto shown = isSweeping() ? (float) processor->morphDisplay.load() : position;
     // NaN compares false both ways and would pass a plain clamp.
     const auto pos = std::isnan (shown) ? 0.0f : juce::jlimit (0.0f, 100.0f, shown);
+    keptBar.draw (g, getLocalBounds(), { stateWord (pos), (juce::uint32) getWidth(), (juce::uint32) getHeight() }, [this, pos] (juce::Graphics& bg)
+                  { paintAt (bg, pos); });
+}
+
+void MorphBar::paintAt (juce::Graphics& g, float pos)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
 
     drawInsetWell (g, { 0.0f, 0.0f, w, h }, 8.0f);
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/OrvoAudioProcessor.h"
+#include "ui/DeferredAttachment.h"
 #include "ui/DrawingPrimitives.h"
+#include "ui/KeptPixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,6 +23,12 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    // The bar at a position, as paint draws it.
+    void paintAt (juce::Graphics&, float position);
+
+    // Takes a position set off the message thread; true when it did. The owner repaints the bar
+    // at its refresh.
+    bool refreshFromParameters() { return positionAttachment.update(); }
 
     // The right-click menu as it stands now: learn (or the waiting note while armed) and forget.
     juce::PopupMenu createControllerMenu() const;
@@ -41,7 +49,9 @@ private:
     int dragSource = -1;
     bool seeking = false;
     GlowCache thumbGlow;
-    juce::ParameterAttachment positionAttachment;
+    // The refresh repaints the bar whether or not it moved: its pixels are kept per position.
+    KeptPixels keptBar { 4 };
+    DeferredAttachment positionAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorphBar)
 };

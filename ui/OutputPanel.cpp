@@ -82,14 +82,10 @@ OutputPanel::OutputPanel (OrvoAudioProcessor& p, DeviceLister listDevicesWith) :
         setUpValueLabel (transposeLabel, 12.0f);
         addAndMakeVisible (transposeLabel);
 
-        transposeLabelAttachment = std::make_unique<juce::ParameterAttachment> (
-            *transpose,
-            [this] (float value)
-            {
-                if (! transposeLabel.isBeingEdited())
-                    transposeLabel.setText (juce::String (juce::roundToInt (value)) + " st", juce::dontSendNotification);
-            },
-            nullptr);
+        transposeLabelAttachment = std::make_unique<DeferredAttachment> (*transpose, [this] (float value)
+                                                                         {
+                                                                             if (! transposeLabel.isBeingEdited())
+                                                                                 transposeLabel.setText (juce::String (juce::roundToInt (value)) + " st", juce::dontSendNotification); });
         transposeLabelAttachment->sendInitialUpdate();
 
         transposeLabel.onTextChange = [this, transpose]
@@ -209,6 +205,16 @@ bool OutputPanel::hasMidiOutputListChanged (const juce::Array<juce::MidiDeviceIn
     return false;
 }
 
+bool OutputPanel::refreshFromParameters()
+{
+    bool changed = levelSliderAttachment->update();
+    changed = transposeSliderAttachment->update() || changed;
+    if (transposeLabelAttachment != nullptr)
+        changed = transposeLabelAttachment->update() || changed;
+
+    return changed;
+}
+
 void OutputPanel::pollMidiOutputs()
 {
     if (! isStandalone)
@@ -284,11 +290,15 @@ void OutputPanel::paintWithoutCache (juce::Graphics& g)
 void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
 {
     // Separate atomics, read once: a paint may mix two blocks, which the next repaint corrects.
-    const auto soundingNote = processor->soundingNote.load();
-    const auto currentRest = processor->currentRest.load();
-    const auto lastNote = processor->lastNote.load();
-    const auto currentBeat = processor->currentBeat.load();
-    const auto playing = processor->playing.load();
+    Shown shown;
+    shown.soundingNote = processor->soundingNote.load();
+    shown.currentRest = processor->currentRest.load();
+    shown.lastNote = processor->lastNote.load();
+    shown.currentBeat = processor->currentBeat.load();
+    shown.playing = processor->playing.load();
+    shown.scaleB = processor->lastNoteScale.load() == 1;
+    shown.velocityLevel = juce::jlimit (0.15f, 0.999f, (float) processor->lastVelocity.load() / 127.0f);
+    shown.historyCount = processor->noteHistoryCount.load();
 
     const auto active = processor->internalOutputActive.load();
     if (active != shownInternalActive)
@@ -297,38 +307,50 @@ void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
         resized();
     }
 
-    const auto w = getWidth(), h = getHeight();
-
-    drawCaptionAndValue (g, transposeSlider.getBounds(), "TRANSPOSE", "");
-
     if (shownInternalActive)
     {
         // The decay is per repaint; it only runs while the meter shows.
         // An infinite peak would hold the meter at full for good; NaN counts as silence.
         const auto peak = processor->outputPeak.load();
         meterLevel = juce::jmax (meterLevel * 0.82f, std::isnan (peak) ? 0.0f : juce::jlimit (0.0f, 1.0f, peak));
+        shown.decibels = synthVolume != nullptr ? synthVolume->load() : 0.0f;
+    }
+
+    drawPanel (g, shown, useCache);
+}
+
+void OutputPanel::drawPanel (juce::Graphics& g, const Shown& shown, bool useCache)
+{
+    const auto w = getWidth(), h = getHeight();
+
+    drawCaptionAndValue (g, transposeSlider.getBounds(), "TRANSPOSE", "");
+
+    if (shownInternalActive)
+    {
         drawLevelMeter (g, meterArea.toFloat(), meterFillForLevel (meterLevel));
 
         g.setFont (makeBoldFont (9.0f));
         g.setColour (dimTextColour);
         g.drawText ("OUT", juce::Rectangle<int> (meterArea.getX() - 4, meterArea.getBottom() + 2, meterArea.getWidth() + 8, 11), juce::Justification::centred, true);
 
-        const auto decibels = synthVolume != nullptr ? synthVolume->load() : 0.0f;
-        drawCaptionAndValue (g, levelSlider.getBounds(), "LEVEL", juce::String (decibels, 1) + " dB");
+        drawCaptionAndValue (g, levelSlider.getBounds(), "LEVEL", juce::String (shown.decibels, 1) + " dB");
     }
 
+    const auto soundingNote = shown.soundingNote;
     const auto y0 = juce::jmin (h, 108);
-    drawScreenArea (g, { 0.0f, (float) y0, (float) w, 54.0f }, soundingNote, currentRest, lastNote, currentBeat, playing);
+    const juce::Rectangle<float> screen { 0.0f, (float) y0, (float) w, 54.0f };
+    const auto [bar, beat] = barAndBeat (shown.currentBeat, shown.playing);
+    drawKeptRows (g, keptScreen, screen.getSmallestIntegerContainer(), useCache, { (juce::uint32) w, (juce::uint32) soundingNote, (juce::uint32) shown.currentRest, (juce::uint32) shown.lastNote, (juce::uint32) bar, (juce::uint32) beat, shown.playing ? 1u : 0u, shown.scaleB ? 1u : 0u }, [&] (juce::Graphics& sg)
+                  { drawScreenArea (sg, screen, soundingNote, shown.currentRest, shown.lastNote, shown.currentBeat, shown.playing, shown.scaleB); });
 
     const auto below = h - y0 - 60; // under the screen and a 6-pixel gap
     if (below < 78)
         return;
 
     const auto y1 = (float) (y0 + 60);
-    const auto accent = processor->lastNoteScale.load() == 1 ? accentColourB : accentColourA;
-    const auto velocityLevel = juce::jlimit (0.15f, 0.999f, (float) processor->lastVelocity.load() / 127.0f);
-    const auto litLevel = [soundingNote, velocityLevel] (int note)
-    { return note == soundingNote ? velocityLevel : 0.0f; };
+    const auto accent = shown.scaleB ? accentColourB : accentColourA;
+    const auto litLevel = [soundingNote, level = shown.velocityLevel] (int note)
+    { return note == soundingNote ? level : 0.0f; };
     const juce::Rectangle<float> strip (0.0f, y1, (float) w, 38.0f);
     if (useCache)
         stripCache.draw (g, strip, litLevel, accent);
@@ -348,13 +370,37 @@ void OutputPanel::paintPanel (juce::Graphics& g, bool useCache)
         g.fillPath (marker);
     }
 
-    drawHistory (g, y1 + 44.0f, (float) (below - 44));
+    // What the chips show: the count and the entries that can appear.
+    const auto top = y1 + 44.0f, height = (float) (below - 44);
+    DrawingState chips { (juce::uint32) w, (juce::uint32) below, shown.historyCount };
+    for (std::uint32_t age = 0; age < juce::jmin (shown.historyCount, (std::uint32_t) maxChips); ++age)
+        chips.push_back ((juce::uint32) processor->noteHistory[(size_t) ((shown.historyCount - 1u - age) % 64u)].load());
+
+    drawKeptRows (g, keptHistory, juce::Rectangle<float> (0.0f, top, (float) w, height).getSmallestIntegerContainer(), useCache, chips, [&] (juce::Graphics& hg)
+                  { drawHistory (hg, top, height, shown.historyCount); });
 }
 
-void OutputPanel::drawScreenArea (juce::Graphics& g, juce::Rectangle<float> screen, int soundingNote, int currentRest, int lastNote, double currentBeat, bool playing)
+void OutputPanel::drawKeptRows (juce::Graphics& g, KeptPixels& kept, juce::Rectangle<int> rows, bool useCache, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter)
+{
+    // The screen and the history stay the same for several refreshes between notes. They span
+    // the panel's width: clipped to their rows, the clip's ends stay where the panel's are (a
+    // clip's end columns would blend soft edges differently), and their pixels are kept.
+    const auto clip = g.getClipBounds();
+    if (! useCache || clip.getX() < rows.getX() || clip.getRight() > rows.getRight())
+    {
+        painter (g);
+        return;
+    }
+
+    g.saveState();
+    if (g.reduceClipRegion (rows))
+        kept.draw (g, rows, state, painter);
+    g.restoreState();
+}
+
+void OutputPanel::drawScreenArea (juce::Graphics& g, juce::Rectangle<float> screen, int soundingNote, int currentRest, int lastNote, double currentBeat, bool playing, bool scaleB)
 {
     const auto sounding = soundingNote >= 0;
-    const auto scaleB = processor->lastNoteScale.load() == 1;
     const auto accent = scaleB ? accentColourB : accentColourA;
     const auto tint = sounding ? ledColour.interpolatedWith (accent, scaleB ? 0.22f : 0.38f) : ledColour;
     const auto y0 = (int) screen.getY();
@@ -399,7 +445,7 @@ void OutputPanel::drawScreenArea (juce::Graphics& g, juce::Rectangle<float> scre
     g.drawText ("BEAT " + juce::String (beat), column.removeFromTop (23), juce::Justification::centredRight, true);
 }
 
-void OutputPanel::drawHistory (juce::Graphics& g, float top, float height)
+void OutputPanel::drawHistory (juce::Graphics& g, float top, float height, std::uint32_t count)
 {
     const auto w = (float) getWidth();
 
@@ -413,7 +459,6 @@ void OutputPanel::drawHistory (juce::Graphics& g, float top, float height)
     g.setFont (font);
 
     // The newest entry at the right; older ones leftwards while whole chips fit.
-    const auto count = processor->noteHistoryCount.load();
     const auto shown = (int) juce::jmin (count, (std::uint32_t) maxChips);
     auto x = w;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/KeptPixels.h"
 #include "ui/KeyboardStrip.h"
 #include "ui/KnobAttachment.h"
 
@@ -44,6 +45,10 @@ public:
     void refreshOutputMenu();
     // Standalone only: every 45th call looks for a changed device list.
     void pollMidiOutputs();
+
+    // Takes the volume's and the transpose's changes made off the message thread (knobs and the
+    // transpose text); true when any changed. The owner repaints the panel at its refresh.
+    bool refreshFromParameters();
     void fillOutputMenu (juce::ComboBox& menu, bool isStandalone, bool internalActive, const juce::String& key, juce::Array<juce::MidiDeviceInfo>& devices);
     // Whether the devices now listed differ from these in number or in an identifier at any index
     // (names are not compared); false when listing fails.
@@ -69,8 +74,9 @@ public:
 
 private:
     void paintPanel (juce::Graphics& g, bool useCache);
-    void drawScreenArea (juce::Graphics& g, juce::Rectangle<float> screen, int soundingNote, int currentRest, int lastNote, double currentBeat, bool playing);
-    void drawHistory (juce::Graphics& g, float top, float height);
+    void drawScreenArea (juce::Graphics& g, juce::Rectangle<float> screen, int soundingNote, int currentRest, int lastNote, double currentBeat, bool playing, bool scaleB);
+    // The newest count entries' chips, as many as fit.
+    void drawHistory (juce::Graphics& g, float top, float height, std::uint32_t count);
     juce::Array<juce::MidiDeviceInfo> listDevices();
 
     OrvoAudioProcessor* processor;
@@ -84,7 +90,7 @@ private:
     juce::Slider levelSlider;
     juce::Slider transposeSlider;
     juce::Label transposeLabel;
-    std::unique_ptr<juce::ParameterAttachment> transposeLabelAttachment;
+    std::unique_ptr<DeferredAttachment> transposeLabelAttachment;
     std::unique_ptr<ui::KnobAttachment> levelSliderAttachment;
     std::unique_ptr<ui::KnobAttachment> transposeSliderAttachment;
     bool shownInternalActive = false;
@@ -92,6 +98,20 @@ private:
     juce::Rectangle<int> meterArea;
     // The strip's unlit keys, shadow and glows, for its rectangle; message thread, like paint.
     KeyboardStripCache stripCache;
+    KeptPixels keptScreen { 4 }, keptHistory { 2 };
+
+    // What one paint shows, read once.
+    struct Shown
+    {
+        int soundingNote = -1, currentRest = -1, lastNote = -1;
+        double currentBeat = 0.0;
+        bool playing = false, scaleB = false;
+        float velocityLevel = 0.0f, decibels = 0.0f;
+        std::uint32_t historyCount = 0;
+    };
+    void drawPanel (juce::Graphics& g, const Shown& shown, bool useCache);
+    // What painter draws in rows across the panel, its pixels kept when the paint allows it.
+    void drawKeptRows (juce::Graphics& g, KeptPixels& kept, juce::Rectangle<int> rows, bool useCache, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutputPanel)
 };

@@ -31,11 +31,42 @@ struct BlurredLayer
 struct PianoKeyboard::Layers
 {
     int width = -1, height = -1, root = -1;
-    KeySet haloKeys = 0;
-    BlurredLayer haloWide, haloNarrow, blackShadow;
+    BlurredLayer blackShadow;
     std::array<BlurredLayer, 12> glows;
-    PixelPicture silent; // the keyboard with no key sounding, for silentKeys enabled
-    KeySet silentKeys = 0;
+
+    // The halo and the keyboard with no key sounding, per set of enabled keys: a host switching
+    // keys back and forth finds each set it has shown before. The least recently used goes first.
+    struct ForKeys
+    {
+        KeySet keys = 0;
+        juce::uint32 lastUse = 0;
+        BlurredLayer haloWide, haloNarrow;
+        PixelPicture silent;
+    };
+
+    std::array<ForKeys, 4> forKeys;
+    juce::uint32 useCounter = 0;
+
+    ForKeys& of (KeySet keys)
+    {
+        auto* oldest = &forKeys[0];
+        for (auto& entry : forKeys)
+        {
+            if (entry.lastUse != 0 && entry.keys == keys)
+            {
+                entry.lastUse = ++useCounter;
+                return entry;
+            }
+
+            if (entry.lastUse < oldest->lastUse)
+                oldest = &entry;
+        }
+
+        *oldest = ForKeys();
+        oldest->keys = keys;
+        oldest->lastUse = ++useCounter;
+        return *oldest;
+    }
 };
 
 //==============================================================================
@@ -43,7 +74,8 @@ PianoKeyboard::PianoKeyboard (OrvoAudioProcessor& p, char letter, int scale, juc
     processor (&p),
     scaleIndex (scale),
     accentColour (accent),
-    layers (std::make_unique<Layers>())
+    layers (std::make_unique<Layers>()),
+    kept (std::make_unique<KeptPixels> (4))
 {
     for (size_t i = 0; i < 12; ++i)
     {
@@ -51,14 +83,9 @@ PianoKeyboard::PianoKeyboard (OrvoAudioProcessor& p, char letter, int scale, juc
 
         if (auto* parameter = p.parameters.getParameter (id))
         {
-            noteAttachments[i] = std::make_unique<juce::ParameterAttachment> (
-                *parameter,
-                [this, i] (float value)
-                {
-                    noteEnabled[i] = value > 0.5f;
-                    repaint();
-                },
-                nullptr);
+            // Painted by the owner's refresh, once however many changes arrive before it.
+            noteAttachments[i] = std::make_unique<DeferredAttachment> (*parameter, [this, i] (float value)
+                                                                       { noteEnabled[i] = value > 0.5f; });
             noteAttachments[i]->sendInitialUpdate();
         }
     }
@@ -150,7 +177,21 @@ void PianoKeyboard::mouseDown (const juce::MouseEvent& event)
     const auto key = keyAt (event.position);
 
     if (key >= 0 && noteAttachments[(size_t) key] != nullptr)
+    {
         noteAttachments[(size_t) key]->setValueAsCompleteGesture (noteEnabled[(size_t) key] ? 0.0f : 1.0f);
+        // The player's own click shows at once.
+        repaint();
+    }
+}
+
+bool PianoKeyboard::refreshFromParameters()
+{
+    bool changed = false;
+    for (auto& attachment : noteAttachments)
+        if (attachment != nullptr)
+            changed = attachment->update() || changed;
+
+    return changed;
 }
 
 //==============================================================================
@@ -241,24 +282,43 @@ void PianoKeyboard::drawKeyLight (juce::Graphics& g, juce::Rectangle<float> r, f
 }
 
 //==============================================================================
-void PianoKeyboard::paint (juce::Graphics& g)
-{
-    paintKeyboard (g, true);
-}
-
-void PianoKeyboard::paintWithoutCache (juce::Graphics& g)
-{
-    paintKeyboard (g, false);
-}
-
-void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
+PianoKeyboard::Sounding PianoKeyboard::readSounding() const
 {
     // Four separate atomics: a paint may mix two notes, which the next repaint corrects.
     Sounding sounding;
     sounding.lit = processor->soundingNote.load() >= 0 && processor->lastNoteScale.load() == scaleIndex;
     sounding.key = processor->lastPitchClass.load();
     sounding.velocity = processor->lastVelocity.load();
+    return sounding;
+}
 
+void PianoKeyboard::paint (juce::Graphics& g)
+{
+    // The refresh repaints the keyboard whether or not anything changed (the other scale's note,
+    // a rest, the same note held): its pixels are kept per what it shows.
+    const auto sounding = readSounding();
+    KeySet enabledKeys = 0;
+    for (int i = 0; i < 12; ++i)
+        enabledKeys |= noteEnabled[(size_t) i] ? (1u << i) : 0u;
+
+    const DrawingState shown { enabledKeys,
+                               (juce::uint32) getRoot(),
+                               sounding.lit ? (juce::uint32) sounding.key : 0xffffffffu,
+                               sounding.lit ? (juce::uint32) sounding.velocity : 0u,
+                               (juce::uint32) getWidth(),
+                               (juce::uint32) getHeight(),
+                               accentColour.getARGB() };
+    kept->draw (g, getLocalBounds(), shown, [this, sounding] (juce::Graphics& kg)
+                { paintKeyboard (kg, true, sounding); });
+}
+
+void PianoKeyboard::paintWithoutCache (juce::Graphics& g)
+{
+    paintKeyboard (g, false, readSounding());
+}
+
+void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache, Sounding sounding)
+{
     const auto bounds = getLocalBounds();
     // Inside the well's round corners every pixel is opaque: there the silent keyboard is copied
     // and only the sounding key's reach is drawn again; the rim is drawn as it is.
@@ -274,19 +334,18 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
     for (int i = 0; i < 12; ++i)
         enabledKeys |= noteEnabled[(size_t) i] ? (1u << i) : 0u;
 
-    auto& cache = currentLayers();
+    auto& silent = currentLayers().of (enabledKeys).silent;
     const auto grid = pixelGridOf (g);
-    if (! cache.silent.isFor (grid, bounds) || cache.silentKeys != enabledKeys)
+    if (! silent.isFor (grid, bounds))
     {
-        cache.silent.create (grid, bounds, false);
-        cache.silent.paintOver ([&] (juce::Graphics& sg)
-                                { drawKeyboard (sg, true, {}, bounds, true); });
-        cache.silentKeys = enabledKeys;
+        silent.create (grid, bounds, false);
+        silent.paintOver ([&] (juce::Graphics& sg)
+                          { drawKeyboard (sg, true, {}, bounds, true); });
     }
 
     g.saveState();
     g.reduceClipRegion (interior);
-    cache.silent.draw (g);
+    silent.draw (g);
     g.restoreState();
 
     if (sounding.lit && sounding.key >= 0 && sounding.key < 12)
@@ -308,7 +367,7 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache)
 
             g.saveState();
             g.reduceClipRegion (shown);
-            cache.silent.draw (g);
+            silent.draw (g);
             g.restoreState();
         }
     }
@@ -401,15 +460,10 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
     // The accent halo around every enabled key.
     if (width > 0 && height > 0 && enabledKeys != 0)
     {
-        if (useCache && cache.haloKeys != enabledKeys)
-        {
-            cache.haloKeys = enabledKeys;
-            cache.haloWide = {};
-            cache.haloNarrow = {};
-        }
-
-        drawLayer (enabledKeys, accentColour.withAlpha (0.28f), haloWideRadius, {}, cache.haloWide);
-        drawLayer (enabledKeys, accentColour.withAlpha (0.55f), haloNarrowRadius, {}, cache.haloNarrow);
+        BlurredLayer unused;
+        auto* halos = useCache ? &cache.of (enabledKeys) : nullptr;
+        drawLayer (enabledKeys, accentColour.withAlpha (0.28f), haloWideRadius, {}, halos != nullptr ? halos->haloWide : unused);
+        drawLayer (enabledKeys, accentColour.withAlpha (0.55f), haloNarrowRadius, {}, halos != nullptr ? halos->haloNarrow : unused);
     }
 
     const auto isLitKey = [lit, litKey] (int i)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/DeferredAttachment.h"
+#include "ui/KeptPixels.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -13,7 +16,8 @@ namespace ui
 // One scale's twelve note toggles as a one-octave piano keyboard that starts at the scale's root.
 // Key i is the parameter letter + "Note" + i, the pitch i semitones above the root; a click toggles
 // it. The key of the note the generator holds for this scale is drawn pressed, with a green glow
-// and a light as high as its velocity. Message thread only; the owner repaints it.
+// and a light as high as its velocity. Message thread only; the owner repaints it, also after a
+// note parameter changed: its refresh calls refreshFromParameters and then repaints.
 class PianoKeyboard : public juce::Component
 {
 public:
@@ -22,6 +26,9 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+
+    // Takes the notes' changes made off the message thread; true when any changed.
+    bool refreshFromParameters();
 
     // The same picture with every glow and shadow blurred afresh, as the cached layers must give it.
     void paintWithoutCache (juce::Graphics& g);
@@ -55,7 +62,8 @@ private:
         int key = -1, velocity = 0;
     };
 
-    void paintKeyboard (juce::Graphics& g, bool useCache);
+    Sounding readSounding() const;
+    void paintKeyboard (juce::Graphics& g, bool useCache, Sounding sounding);
     // The kept layers, emptied when the size or the root has changed since they were made.
     Layers& currentLayers();
     // The keyboard in that state; keys that miss only are skipped, and with keysToo false only
@@ -69,13 +77,14 @@ private:
     int scaleIndex;
     juce::Colour accentColour;
     std::array<bool, 12> noteEnabled {};
-    std::array<std::unique_ptr<juce::ParameterAttachment>, 12> noteAttachments;
+    std::array<std::unique_ptr<DeferredAttachment>, 12> noteAttachments;
     std::atomic<float>* rootValue = nullptr;
 
     // The glows and the shadow, blurred and coloured, for the current size and root (the halo also
     // for the enabled keys), and the whole keyboard with no key sounding; rebuilt when those or a
     // colour change. Message thread only, like painting.
     std::unique_ptr<Layers> layers;
+    std::unique_ptr<KeptPixels> kept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoKeyboard)
 };

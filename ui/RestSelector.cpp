@@ -19,14 +19,9 @@ RestSelector::RestSelector (OrvoAudioProcessor& p, char letter, int scale, juce:
         auto* parameter = processor->parameters.getParameter (id);
         jassert (parameter != nullptr);
 
-        restAttachments[j] = std::make_unique<juce::ParameterAttachment> (
-            *parameter,
-            [this, j] (float value)
-            {
-                restEnabled[j] = value > 0.5f;
-                repaint();
-            },
-            nullptr);
+        // Painted by the owner's refresh, once however many changes arrive before it.
+        restAttachments[j] = std::make_unique<DeferredAttachment> (*parameter, [this, j] (float value)
+                                                                   { restEnabled[j] = value > 0.5f; });
         restAttachments[j]->sendInitialUpdate();
     }
 }
@@ -48,20 +43,40 @@ void RestSelector::mouseDown (const juce::MouseEvent& e)
     // Every press toggles the segment whose column holds x: margins, gaps and any button alike.
     const auto slot = (size_t) segmentIndex (e.position.x, (float) getWidth() / 6.0f, 6);
     restAttachments[slot]->setValueAsCompleteGesture (restEnabled[slot] ? 0.0f : 1.0f);
+    repaint();
+}
+
+bool RestSelector::refreshFromParameters()
+{
+    bool changed = false;
+    for (auto& attachment : restAttachments)
+        changed = attachment->update() || changed;
+
+    return changed;
 }
 
 void RestSelector::paint (juce::Graphics& g)
 {
     // Two separate atomics: a mixed pair lasts until the next refresh.
     const auto rest = processor->currentRest.load();
-    const auto active = rest >= 0 && processor->currentRestScale.load() == scaleIndex;
+    const auto litSlot = rest >= 0 && processor->currentRestScale.load() == scaleIndex ? rest : -1;
 
+    juce::uint32 enabled = 0;
+    for (size_t j = 0; j < restEnabled.size(); ++j)
+        enabled |= restEnabled[j] ? (1u << j) : 0u;
+
+    keptRow.draw (g, getLocalBounds(), { enabled, (juce::uint32) litSlot, (juce::uint32) getWidth(), (juce::uint32) getHeight(), accentColour.getARGB() }, [this, litSlot] (juce::Graphics& rg)
+                  { paintRow (rg, litSlot); });
+}
+
+void RestSelector::paintRow (juce::Graphics& g, int litSlot)
+{
     for (int j = 0; j < 6; ++j)
     {
         const auto r = segment (j);
 
         std::optional<juce::Colour> base;
-        if (active && j == rest)
+        if (j == litSlot)
             base = playColour;
         else if (restEnabled[(size_t) j])
             base = accentColour;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/OrvoAudioProcessor.h"
+#include "ui/DeferredAttachment.h"
+#include "ui/KeptPixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,16 +26,24 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
+    // Takes the rests' changes made off the message thread; true when any changed. The owner
+    // repaints after it.
+    bool refreshFromParameters();
+
     bool isRestEnabled (int slot) const { return restEnabled[(size_t) slot]; }
 
 private:
     juce::Rectangle<float> segment (int slot) const;
+    // The row with the rest in slot lit (-1: none).
+    void paintRow (juce::Graphics& g, int litSlot);
 
     OrvoAudioProcessor* processor;
     int scaleIndex;
     juce::Colour accentColour;
     std::array<bool, 6> restEnabled {};
-    std::array<std::unique_ptr<juce::ParameterAttachment>, 6> restAttachments;
+    std::array<std::unique_ptr<DeferredAttachment>, 6> restAttachments;
+    // Repainted at every refresh, changed by few: its pixels are kept per what it shows.
+    KeptPixels keptRow { 4 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RestSelector)
 };

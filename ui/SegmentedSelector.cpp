@@ -19,14 +19,10 @@ SegmentedSelector::SegmentedSelector (juce::RangedAudioParameter& parameter,
     animator.onFrame = [this]
     { return stepHighlights(); };
 
-    attachment = std::make_unique<juce::ParameterAttachment> (
-        parameter,
-        [this] (float value)
-        {
-            selectedIndex = (int) value;
-            animator.start();
-        },
-        nullptr);
+    attachment = std::make_unique<DeferredAttachment> (parameter, [this] (float value)
+                                                       {
+                                                           selectedIndex = (int) value;
+                                                           animator.start(); });
     attachment->sendInitialUpdate();
 
     // A new selector shows its choice fully lit; the first frame finds nothing to move.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/DeferredAttachment.h"
 #include "ui/DrawingPrimitives.h"
 #include "ui/FrameAnimator.h"
 
@@ -34,6 +35,9 @@ public:
     // The tooltip of the key at a position in the selector's own coordinates.
     juce::String getTooltipAt (juce::Point<float> position) const;
 
+    // Takes a choice made off the message thread and starts its fade; true when it did.
+    bool refreshFromParameters() { return attachment->update(); }
+
     // One animation frame; true while a light still moves.
     bool stepHighlights();
 
@@ -58,7 +62,7 @@ private:
     std::vector<float> highlightLevels;
     // The two halos of each key, blurred once per size.
     std::vector<std::array<GlowCache, 2>> glows;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
+    std::unique_ptr<DeferredAttachment> attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SegmentedSelector)
 };

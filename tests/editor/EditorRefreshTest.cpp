@@ -2,6 +2,8 @@
 #include "tests/support/RepaintRecorder.h"
 #include "ui/Palette.h"
 
+#include <thread>
+
 using namespace editortest;
 
 TEST (EditorRefresh, ModesDecideWhichKnobsShow)
@@ -269,4 +271,88 @@ TEST (EditorRefresh, RandomReadoutRepaintsWhenThePickChangesAndNothingElseOfItsS
     EXPECT_LT (marked.getBounds().getHeight(), e.timingArea.getHeight() / 2);
 
     e.mainView.setCachedComponentImage (nullptr);
+}
+
+TEST (EditorRefresh, AFloodOfHostChangesIsPaintedOnceAtTheNextTickWithTheLatestValues)
+{
+    EditorRig rig (vst3);
+    auto& e = *rig.editor;
+    auto& p = *rig.processor;
+    e.setVisible (true); // hidden, nothing would mark anything
+    e.stopTimer(); // the ticks are the test's own
+    rig.tick();
+
+    auto* recorder = new RepaintRecorder (e);
+    e.setCachedComponentImage (recorder);
+    recorder->take();
+
+    // What the screen shows, kept from frame to frame as the window's peer keeps it; a frame
+    // paints only what was marked.
+    auto screen = renderEditor (e);
+    const auto paintMarked = [&]
+    {
+        const auto marked = recorder->take();
+        for (const auto& r : marked)
+            screen.clear (r);
+        juce::LowLevelGraphicsSoftwareRenderer context (screen, {}, marked);
+        juce::Graphics g (context);
+        e.paintEntireComponent (g, true);
+        return marked;
+    };
+
+    const auto runFades = [&]
+    {
+        // The fades new values start (16 ms frames, bounded by the display's rate), painted as
+        // they go, until they have run out.
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (16);
+            paintMarked();
+        }
+    };
+    runFades();
+
+    juce::Random random (26);
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        SCOPED_TRACE (tick);
+
+        // Ten ticks' worth of blocks (64 each a tick at 48 kHz in 128-sample blocks), every
+        // parameter set before each, from the host's audio thread.
+        std::thread host ([&]
+                          {
+            for (int block = 0; block < 64; ++block)
+                for (auto* parameter : p.getParameters())
+                    parameter->setValueNotifyingHost (random.nextFloat()); });
+        host.join();
+        dispatchMessages();
+
+        EXPECT_TRUE (recorder->take().isEmpty()) << "nothing repaints between ticks, however often the host writes";
+
+        rig.tick();
+
+        // Each control shows the last value.
+        for (int i = 0; i < 12; ++i)
+        {
+            EXPECT_EQ (e.keyboardA.isNoteEnabled (i), getPlainValue (p, "aNote" + juce::String (i)) > 0.5f) << i;
+            EXPECT_EQ (e.keyboardB.isNoteEnabled (i), getPlainValue (p, "bNote" + juce::String (i)) > 0.5f) << i;
+        }
+        const char* rangeIds[] = { "aOctMin", "aOctMax", "aVelMin", "aVelMax", "bOctMin", "bOctMax", "bVelMin", "bVelMax" };
+        for (size_t k = 0; k < e.rangeKnobs.size(); ++k)
+            EXPECT_EQ ((float) e.rangeKnobs[k].getValue(), getPlainValue (p, rangeIds[k])) << rangeIds[k];
+        EXPECT_EQ (e.rootSelectorB.getSelectedItemIndex(), (int) getPlainValue (p, "bRoot"));
+        EXPECT_EQ (e.freezeButton.getToggleState(), getPlainValue (p, "freeze") > 0.5f);
+        EXPECT_EQ (e.intervalModeSelector.getSelectedIndex(), (int) getPlainValue (p, "intervalMode"));
+        EXPECT_EQ (e.sweepTimeLabel->getText(), p.parameters.getParameter ("morphDurFree")->getCurrentValueAsText());
+
+        // The one paint of what the tick marked gives the window as a whole paint draws it now
+        // (the renderer blends a soft light cut by the edge of a partial repaint a level or two
+        // differently there).
+        EXPECT_FALSE (paintMarked().isEmpty());
+        EXPECT_LE (maxChannelDifference (screen, renderEditor (e)), 2);
+
+        runFades();
+    }
+
+    e.setCachedComponentImage (nullptr);
 }

@@ -1,0 +1,160 @@
+#include "ui/KeptPixels.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/BlurredMask.h"
+
+#include <gtest/gtest.h>
+
+// Kept pixels are exactly the drawing's, wherever and however it is drawn, and a state is drawn
+// once; blurred masks are exactly the framework's drop-shadow blur.
+
+namespace
+{
+// Something with soft edges, gradients, a line and text, drawn in 0..60.
+void drawSample (juce::Graphics& g, float value)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colours::orange, 0.0f, 0.0f, juce::Colours::purple.withAlpha (0.6f), 60.0f, 60.0f, true));
+    g.fillEllipse (4.5f, 6.25f, 50.0f, 47.0f);
+    g.setColour (juce::Colours::white.withAlpha (0.7f));
+    g.drawLine (8.0f, 50.0f, 8.0f + 40.0f * value, 12.0f, 2.5f);
+    g.setColour (juce::Colours::cyan.withAlpha (0.5f));
+    g.setFont (13.0f);
+    g.drawText (juce::String (value, 2), juce::Rectangle<int> (0, 20, 60, 20), juce::Justification::centred);
+}
+
+// A backdrop that is not one flat colour, as a panel is not.
+juce::Image backdrop (int size, juce::Colour tint)
+{
+    return uitest::render (size, size, [tint, size] (juce::Graphics& g)
+                           {
+        g.setGradientFill (juce::ColourGradient (tint, 0.0f, 0.0f, juce::Colours::darkgrey, (float) size, (float) size * 0.7f, false));
+        g.fillAll(); });
+}
+
+struct Way
+{
+    const char* what;
+    float scale;
+    juce::Point<float> origin; // in units, before the scale
+    float alpha; // drawn inside a transparency layer below 1
+    juce::Rectangle<int> clip; // in units
+};
+
+// One paint of the sample over a backdrop, directly or through kept.
+juce::Image paintOnce (const Way& way, float value, ui::KeptPixels* kept, juce::Colour tint = juce::Colours::steelblue)
+{
+    auto image = backdrop (160, tint);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (way.scale));
+    g.reduceClipRegion (way.clip);
+    g.addTransform (juce::AffineTransform::translation (way.origin));
+    if (way.alpha < 1.0f)
+        g.beginTransparencyLayer (way.alpha);
+
+    // Clipped to its area, as a component's paint is.
+    const juce::Rectangle<int> area (0, 0, 60, 60);
+    g.reduceClipRegion (area);
+    if (kept != nullptr)
+        kept->draw (g, area, { ui::stateWord (value) }, [value] (juce::Graphics& kg)
+                    { drawSample (kg, value); });
+    else
+        drawSample (g, value);
+
+    if (way.alpha < 1.0f)
+        g.endTransparencyLayer();
+    return image;
+}
+} // namespace
+
+TEST (KeptPixels, CopiesExactlyWhatDrawingGivesAndDrawsEachStateOnce)
+{
+    const Way ways[] = {
+        { "scale 1", 1.0f, { 10.0f, 12.0f }, 1.0f, { 0, 0, 160, 160 } },
+        { "scale 1.25, between pixels", 1.25f, { 11.0f, 13.0f }, 1.0f, { 0, 0, 160, 160 } },
+        { "scale 2", 2.0f, { 7.0f, 5.0f }, 1.0f, { 0, 0, 160, 160 } },
+        { "dimmed in a layer", 1.0f, { 10.0f, 12.0f }, 0.35f, { 0, 0, 160, 160 } },
+        { "dimmed at scale 1.5", 1.5f, { 9.0f, 9.0f }, 0.35f, { 0, 0, 160, 160 } },
+        { "cut by the clip", 1.0f, { 10.0f, 12.0f }, 1.0f, { 30, 0, 40, 50 } },
+    };
+
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE (way.what);
+        ui::KeptPixels kept (4);
+
+        for (auto value : { 0.25f, 0.75f })
+        {
+            const auto direct = paintOnce (way, value, nullptr);
+            const auto first = paintOnce (way, value, &kept);
+            const auto drawsAfterFirst = kept.getDrawCount();
+            const auto copied = paintOnce (way, value, &kept);
+
+            EXPECT_TRUE (uitest::sameImage (first, direct)) << value;
+            EXPECT_TRUE (uitest::sameImage (copied, direct)) << value;
+            EXPECT_EQ (kept.getDrawCount(), drawsAfterFirst) << "the state was copied, not drawn";
+        }
+
+        EXPECT_EQ (kept.getDrawCount(), 2);
+    }
+}
+
+TEST (KeptPixels, DrawsAgainOverOtherPixelsAndForgetsTheOldestState)
+{
+    const Way way { "scale 1", 1.0f, { 10.0f, 12.0f }, 1.0f, { 0, 0, 160, 160 } };
+    ui::KeptPixels kept (2);
+
+    paintOnce (way, 0.5f, &kept);
+    // Over another backdrop the kept pixels would be wrong: it draws, and gives the drawing.
+    const auto elsewhere = paintOnce (way, 0.5f, &kept, juce::Colours::darkred);
+    EXPECT_EQ (kept.getDrawCount(), 2);
+    EXPECT_TRUE (uitest::sameImage (elsewhere, paintOnce (way, 0.5f, nullptr, juce::Colours::darkred)));
+
+    // Not clipped to its area, a drawing could reach pixels it would not keep: drawn each time.
+    {
+        auto image = backdrop (160, juce::Colours::steelblue);
+        juce::Graphics g (image);
+        const auto before = kept.getDrawCount();
+        for (int i = 0; i < 2; ++i)
+            kept.draw (g, { 0, 0, 60, 60 }, { ui::stateWord (0.5f) }, [] (juce::Graphics& kg)
+                       { drawSample (kg, 0.5f); });
+        EXPECT_EQ (kept.getDrawCount(), before + 2);
+    }
+
+    paintOnce (way, 0.1f, &kept); // a third state: the oldest goes
+    EXPECT_EQ (kept.getDrawCount(), 5);
+    paintOnce (way, 0.5f, &kept);
+    EXPECT_EQ (kept.getDrawCount(), 6) << "the first state was forgotten";
+    paintOnce (way, 0.1f, &kept);
+    EXPECT_EQ (kept.getDrawCount(), 6);
+}
+
+TEST (BlurredMask, GivesTheFrameworksDropShadowBlurToTheBit)
+{
+    struct Case
+    {
+        int width, height, radius;
+    };
+    // Tiny, wide, tall, and rows repeated (shapes) or not (noise).
+    const Case cases[] = { { 3, 3, 1 }, { 5, 40, 9 }, { 200, 4, 20 }, { 96, 72, 3 }, { 131, 57, 18 }, { 460, 140, 20 } };
+    juce::Random random (26);
+
+    for (const auto& c : cases)
+        for (auto noise : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height) + " radius " + juce::String (c.radius) + (noise ? " noise" : " shapes"));
+            juce::Image mask (juce::Image::ARGB, c.width, c.height, true);
+            {
+                juce::Graphics g (mask);
+                g.setColour (juce::Colours::white);
+                g.fillRoundedRectangle (1.5f, 1.0f, (float) c.width * 0.6f, (float) c.height * 0.8f, 3.0f);
+            }
+            if (noise)
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x)
+                        mask.setPixelAt (x, y, juce::Colours::white.withAlpha ((juce::uint8) random.nextInt (256)));
+
+            const auto framework = uitest::render (c.width, c.height, [&] (juce::Graphics& g)
+                                                   { juce::DropShadow (juce::Colours::white, c.radius, {}).drawForImage (g, mask); });
+            const auto ours = ui::makeColouredLayer (ui::blurMask (mask, c.radius), juce::Colours::white);
+            EXPECT_TRUE (uitest::sameImage (ours, framework));
+        }
+}

@@ -1,0 +1,142 @@
+#include "ui/KeptPixels.h"
+
+#include <algorithm>
+#include <cstring>
+#include <typeinfo>
+
+namespace ui
+{
+namespace
+{
+    using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
+    using RectangleRegion = juce::RenderingHelpers::ClipRegions<SavedState>::RectangleListRegion;
+
+    // The renderer keeps its state to itself; a class of its own family may read it.
+    struct RendererState : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static SavedState& of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
+        {
+            return *(renderer.*(&RendererState::stack));
+        }
+    };
+
+    // Copies the region's pixels of image into block (direction true) or back (false).
+    void transfer (const juce::Image& image, const juce::RectangleList<int>& region, juce::MemoryBlock& block, bool intoBlock)
+    {
+        const juce::Image::BitmapData data (image, intoBlock ? juce::Image::BitmapData::readOnly : juce::Image::BitmapData::writeOnly);
+        auto* bytes = static_cast<char*> (block.getData());
+
+        for (const auto& r : region)
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+            {
+                const auto length = (size_t) (r.getWidth() * data.pixelStride);
+                auto* line = data.getPixelPointer (r.getX(), y);
+                if (intoBlock)
+                    std::memcpy (bytes, line, length);
+                else
+                    std::memcpy (line, bytes, length);
+                bytes += length;
+            }
+    }
+
+    bool samePixels (const juce::Image& image, const juce::RectangleList<int>& region, const juce::MemoryBlock& block)
+    {
+        const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+        const auto* bytes = static_cast<const char*> (block.getData());
+
+        for (const auto& r : region)
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+            {
+                const auto length = (size_t) (r.getWidth() * data.pixelStride);
+                if (std::memcmp (bytes, data.getPixelPointer (r.getX(), y), length) != 0)
+                    return false;
+                bytes += length;
+            }
+
+        return true;
+    }
+
+    bool sameRectangles (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
+    {
+        return a.getNumRectangles() == b.getNumRectangles() && std::equal (a.begin(), a.end(), b.begin());
+    }
+
+    size_t bytesOf (const juce::RectangleList<int>& region, int pixelStride)
+    {
+        size_t total = 0;
+        for (const auto& r : region)
+            total += (size_t) (r.getWidth() * r.getHeight() * pixelStride);
+        return total;
+    }
+} // namespace
+
+void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter)
+{
+    const auto drawAsItIs = [&]
+    {
+        ++drawCount;
+        painter (g);
+    };
+
+    // Only the framework's own renderer: one derived from it may watch what is drawn.
+    auto& context = g.getInternalContext();
+    auto* software = typeid (context) == typeid (juce::LowLevelGraphicsSoftwareRenderer) ? static_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) : nullptr;
+    if (software == nullptr || capacity == 0)
+    {
+        drawAsItIs();
+        return;
+    }
+
+    // Copies: the drawing's own saves and restores replace the renderer's state object.
+    const auto& saved = RendererState::of (*software);
+    const auto* rectangles = dynamic_cast<const RectangleRegion*> (saved.clip.get());
+    const auto transform = saved.transform.isOnlyTranslated ? juce::AffineTransform::translation (saved.transform.offset)
+                                                            : saved.transform.complexTransform;
+    const auto target = saved.image;
+
+    // The pixels the drawing can reach are the clip's; kept only when they all lie in the area
+    // (as a component's paint is clipped to its bounds). Clipping here instead would change the
+    // pixels at the clip's edges.
+    const auto deviceArea = area.toFloat().transformedBy (transform).getSmallestIntegerContainer();
+    if (rectangles == nullptr || saved.transform.isRotated || ! target.isValid() || rectangles->clip.isEmpty()
+        || ! deviceArea.contains (rectangles->clip.getBounds()) || ! target.getBounds().contains (rectangles->clip.getBounds()))
+    {
+        drawAsItIs();
+        return;
+    }
+
+    g.saveState();
+    const auto region = rectangles->clip;
+    const auto stride = juce::Image::BitmapData (target, juce::Image::BitmapData::readOnly).pixelStride;
+    const auto size = bytesOf (region, stride);
+
+    for (auto& e : entries)
+    {
+        if (e.state == state && e.transform == transform && e.format == target.getFormat() && sameRectangles (e.region, region)
+            && samePixels (target, region, e.before))
+        {
+            e.lastUse = ++useCounter;
+            transfer (target, region, e.after, false);
+            g.restoreState();
+            return;
+        }
+    }
+
+    Entry entry { state, transform, region, target.getFormat(), juce::MemoryBlock (size), juce::MemoryBlock (size), ++useCounter };
+    transfer (target, region, entry.before, true);
+    ++drawCount;
+    painter (g);
+    transfer (target, region, entry.after, true);
+    g.restoreState();
+
+    if (entries.size() < capacity)
+    {
+        entries.push_back (std::move (entry));
+        return;
+    }
+
+    auto oldest = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+                                    { return a.lastUse < b.lastUse; });
+    *oldest = std::move (entry);
+}
+} // namespace ui
