@@ -1,5 +1,6 @@
 #include "ui/BlurredMask.h"
 
+#include <array>
 #include <vector>
 
 namespace ui
@@ -106,10 +107,48 @@ juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour)
     if (! blurred.isValid())
         return {};
 
+    // The framework fills colour through a mask as an edge table of runs of equal alpha: a run's
+    // first pixel is blended at the alpha, the rest of the run at the colour times alpha + 1 (both
+    // over 256). Onto a clear pixel a blend gives its source, so each pixel follows from its alpha
+    // and whether the pixel before it had the same.
+    const auto source = colour.getPixelARGB();
+    const auto scaled = [&source] (int by)
+    {
+        const auto part = [by] (juce::uint8 component)
+        { return (juce::uint8) (((juce::uint32) by * component) >> 8); };
+        juce::PixelARGB p;
+        p.setARGB (part (source.getAlpha()), part (source.getRed()), part (source.getGreen()), part (source.getBlue()));
+        return p;
+    };
+
+    std::array<juce::PixelARGB, 256> runStart, runRest;
+    for (int level = 0; level < 256; ++level)
+    {
+        runStart[(size_t) level] = level >= 255 ? source : scaled (level);
+        runRest[(size_t) level] = scaled (level + 1);
+    }
+
     juce::Image layer (juce::Image::ARGB, blurred.getWidth(), blurred.getHeight(), true);
-    juce::Graphics g (layer);
-    g.setColour (colour);
-    g.drawImageAt (blurred, 0, 0, true);
+    const juce::Image::BitmapData from (blurred, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (layer, juce::Image::BitmapData::writeOnly);
+    // An ARGB mask gives its alpha byte.
+    const auto alphaOffset = blurred.getFormat() == juce::Image::ARGB ? (size_t) juce::PixelARGB::indexA : 0;
+
+    for (int y = 0; y < from.height; ++y)
+    {
+        const auto* alpha = from.getLinePointer (y) + alphaOffset;
+        auto* out = to.getLinePointer (y);
+        int before = 0;
+
+        for (int x = 0; x < from.width; ++x)
+        {
+            const int level = alpha[(size_t) x * (size_t) from.pixelStride];
+            if (level != 0)
+                reinterpret_cast<juce::PixelARGB*> (out + (size_t) x * (size_t) to.pixelStride)->set (level == before ? runRest[(size_t) level] : runStart[(size_t) level]);
+            before = level;
+        }
+    }
+
     return layer;
 }
 

@@ -158,3 +158,42 @@ TEST (BlurredMask, GivesTheFrameworksDropShadowBlurToTheBit)
             EXPECT_TRUE (uitest::sameImage (ours, framework));
         }
 }
+
+TEST (BlurredMask, ColoursALayerAsTheFrameworkFillsColourThroughTheMask)
+{
+    // Every alpha, alone and in runs of every length the edge table makes, under colours opaque,
+    // translucent, clear and unequal in their components.
+    const juce::Colour colours[] = { juce::Colours::white, juce::Colour (0xff10e080), juce::Colour (0xd9ff2a05), juce::Colour (0x47a0c4ff), juce::Colour (0x01ffffff), juce::Colour (0x00123456) };
+    juce::Random random (126);
+    juce::Image noise (juce::Image::SingleChannel, 256, 40, true), runs (juce::Image::SingleChannel, 301, 40, true);
+    for (int y = 0; y < 40; ++y)
+    {
+        for (int x = 0; x < 256; ++x)
+            noise.setPixelAt (x, y, juce::Colours::white.withAlpha ((juce::uint8) (y < 2 ? x : random.nextInt (256))));
+
+        for (int x = 0; x < 301;)
+        {
+            const auto level = (juce::uint8) (random.nextBool() ? random.nextInt (256) : (random.nextBool() ? 0 : 255));
+            for (auto length = 1 + random.nextInt (6); length > 0 && x < 301; --length, ++x)
+                runs.setPixelAt (x, y, juce::Colours::white.withAlpha (level));
+        }
+    }
+
+    juce::Image shapes (juce::Image::ARGB, 131, 57, true);
+    {
+        juce::Graphics g (shapes);
+        g.setColour (juce::Colours::white);
+        g.fillRoundedRectangle (1.5f, 1.0f, 80.0f, 44.0f, 3.0f);
+    }
+
+    for (const auto& mask : { noise, runs, ui::blurMask (shapes, 18), shapes })
+        for (auto colour : colours)
+        {
+            SCOPED_TRACE (juce::String (mask.getWidth()) + " wide, " + colour.toDisplayString (true));
+            const auto framework = uitest::render (mask.getWidth(), mask.getHeight(), [&] (juce::Graphics& g)
+                                                   {
+                g.setColour (colour);
+                g.drawImageAt (mask, 0, 0, true); });
+            EXPECT_TRUE (uitest::sameImage (ui::makeColouredLayer (mask, colour), framework));
+        }
+}
