@@ -1,5 +1,6 @@
 #include "ui/BlurredMask.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -69,34 +70,43 @@ juce::Image blurMask (const juce::Image& mask, int radius)
             target[(size_t) x * (size_t) bitmap.pixelStride] = (juce::uint8) line[x + 1];
     }
 
-    // Along the columns, all at once: the image between a zero row above and one below.
-    std::vector<juce::uint16> rows ((h + 2) * w, 0), nextRows ((h + 2) * w, 0);
-    for (size_t y = 0; y < h; ++y)
+    // Along the columns, in strips narrow enough that a strip's lines stay in the cache through
+    // every pass: each column between a zero row above and one below.
+    constexpr size_t stripWidth = 32;
+    std::vector<juce::uint16> rows ((h + 2) * stripWidth, 0), nextRows ((h + 2) * stripWidth, 0);
+    for (size_t left = 0; left < w; left += stripWidth)
     {
-        const auto* source = bitmap.getLinePointer ((int) y);
-        for (size_t x = 0; x < w; ++x)
-            rows[(y + 1) * w + x] = source[(size_t) x * (size_t) bitmap.pixelStride];
-    }
+        const auto sw = std::min (stripWidth, w - left);
+        std::fill (rows.begin(), rows.end(), (juce::uint16) 0);
+        std::fill (nextRows.begin(), nextRows.end(), (juce::uint16) 0);
 
-    for (int pass = 0; pass < passes; ++pass)
-    {
-        for (size_t y = 1; y <= h; ++y)
+        for (size_t y = 0; y < h; ++y)
         {
-            const auto* above = rows.data() + (y - 1) * w;
-            const auto* at = above + w;
-            const auto* below = at + w;
-            auto* out = nextRows.data() + y * w;
-            for (size_t x = 0; x < w; ++x)
-                out[x] = average (above[x], at[x], below[x]);
+            const auto* source = bitmap.getLinePointer ((int) y);
+            for (size_t x = 0; x < sw; ++x)
+                rows[(y + 1) * stripWidth + x] = source[(left + x) * (size_t) bitmap.pixelStride];
         }
-        std::swap (rows, nextRows);
-    }
 
-    for (size_t y = 0; y < h; ++y)
-    {
-        auto* target = bitmap.getLinePointer ((int) y);
-        for (size_t x = 0; x < w; ++x)
-            target[(size_t) x * (size_t) bitmap.pixelStride] = (juce::uint8) rows[(y + 1) * w + x];
+        for (int pass = 0; pass < passes; ++pass)
+        {
+            for (size_t y = 1; y <= h; ++y)
+            {
+                const auto* above = rows.data() + (y - 1) * stripWidth;
+                const auto* at = above + stripWidth;
+                const auto* below = at + stripWidth;
+                auto* out = nextRows.data() + y * stripWidth;
+                for (size_t x = 0; x < stripWidth; ++x)
+                    out[x] = average (above[x], at[x], below[x]);
+            }
+            std::swap (rows, nextRows);
+        }
+
+        for (size_t y = 0; y < h; ++y)
+        {
+            auto* target = bitmap.getLinePointer ((int) y);
+            for (size_t x = 0; x < sw; ++x)
+                target[(left + x) * (size_t) bitmap.pixelStride] = (juce::uint8) rows[(y + 1) * stripWidth + x];
+        }
     }
 
     return blurred;
