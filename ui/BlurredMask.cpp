@@ -23,6 +23,29 @@ namespace
         const auto sum = (juce::uint16) (before + at + after + 1);
         return (juce::uint16) (((juce::uint32) sum * 21846u) >> 16);
     }
+
+    // Copies between an image's line and a buffer; one pixel per byte (a single-channel image's
+    // usual layout) as a straight loop that vectorises.
+    template <typename Value>
+    void readPixels (Value* out, const juce::uint8* in, size_t count, size_t stride)
+    {
+        if (stride == 1)
+            for (size_t i = 0; i < count; ++i)
+                out[i] = in[i];
+        else
+            for (size_t i = 0; i < count; ++i)
+                out[i] = in[i * stride];
+    }
+
+    void writePixels (juce::uint8* out, const juce::uint16* in, size_t count, size_t stride)
+    {
+        if (stride == 1)
+            for (size_t i = 0; i < count; ++i)
+                out[i] = (juce::uint8) in[i];
+        else
+            for (size_t i = 0; i < count; ++i)
+                out[i * stride] = (juce::uint8) in[i];
+    }
 } // namespace
 
 juce::Image blurMask (const juce::Image& mask, int radius)
@@ -36,6 +59,7 @@ juce::Image blurMask (const juce::Image& mask, int radius)
     const juce::Image::BitmapData bitmap (blurred, juce::Image::BitmapData::readWrite);
     const auto w = (size_t) bitmap.width, h = (size_t) bitmap.height;
     const auto passes = 2 * radius;
+    const auto stride = (size_t) bitmap.pixelStride;
 
     // Along the rows: each row between two zeros. A row like the one before it (most rows of a
     // mask of shapes) blurs to the same row.
@@ -43,14 +67,11 @@ juce::Image blurMask (const juce::Image& mask, int radius)
     std::vector<juce::uint8> previousRow, row (w);
     for (size_t y = 0; y < h; ++y)
     {
-        for (size_t x = 0; x < w; ++x)
-            row[x] = bitmap.getLinePointer ((int) y)[(size_t) x * (size_t) bitmap.pixelStride];
+        readPixels (row.data(), bitmap.getLinePointer ((int) y), w, stride);
 
         if (row == previousRow)
         {
-            auto* target = bitmap.getLinePointer ((int) y);
-            for (size_t x = 0; x < w; ++x)
-                target[(size_t) x * (size_t) bitmap.pixelStride] = (juce::uint8) line[x + 1];
+            writePixels (bitmap.getLinePointer ((int) y), line.data() + 1, w, stride);
             continue;
         }
 
@@ -65,9 +86,7 @@ juce::Image blurMask (const juce::Image& mask, int radius)
             std::swap (line, next);
         }
 
-        auto* target = bitmap.getLinePointer ((int) y);
-        for (size_t x = 0; x < w; ++x)
-            target[(size_t) x * (size_t) bitmap.pixelStride] = (juce::uint8) line[x + 1];
+        writePixels (bitmap.getLinePointer ((int) y), line.data() + 1, w, stride);
     }
 
     // Along the columns, in strips narrow enough that a strip's lines stay in the cache through
@@ -81,11 +100,7 @@ juce::Image blurMask (const juce::Image& mask, int radius)
         std::fill (nextRows.begin(), nextRows.end(), (juce::uint16) 0);
 
         for (size_t y = 0; y < h; ++y)
-        {
-            const auto* source = bitmap.getLinePointer ((int) y);
-            for (size_t x = 0; x < sw; ++x)
-                rows[(y + 1) * stripWidth + x] = source[(left + x) * (size_t) bitmap.pixelStride];
-        }
+            readPixels (rows.data() + (y + 1) * stripWidth, bitmap.getLinePointer ((int) y) + left * stride, sw, stride);
 
         for (int pass = 0; pass < passes; ++pass)
         {
@@ -102,11 +117,7 @@ juce::Image blurMask (const juce::Image& mask, int radius)
         }
 
         for (size_t y = 0; y < h; ++y)
-        {
-            auto* target = bitmap.getLinePointer ((int) y);
-            for (size_t x = 0; x < sw; ++x)
-                target[(left + x) * (size_t) bitmap.pixelStride] = (juce::uint8) rows[(y + 1) * stripWidth + x];
-        }
+            writePixels (bitmap.getLinePointer ((int) y) + left * stride, rows.data() + (y + 1) * stripWidth, sw, stride);
     }
 
     return blurred;
@@ -144,6 +155,7 @@ juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour)
     // An ARGB mask gives its alpha byte.
     const auto alphaOffset = blurred.getFormat() == juce::Image::ARGB ? (size_t) juce::PixelARGB::indexA : 0;
 
+    const auto fromStride = (size_t) from.pixelStride, toStride = (size_t) to.pixelStride;
     for (int y = 0; y < from.height; ++y)
     {
         const auto* alpha = from.getLinePointer (y) + alphaOffset;
@@ -152,9 +164,9 @@ juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour)
 
         for (int x = 0; x < from.width; ++x)
         {
-            const int level = alpha[(size_t) x * (size_t) from.pixelStride];
+            const int level = alpha[(size_t) x * fromStride];
             if (level != 0)
-                reinterpret_cast<juce::PixelARGB*> (out + (size_t) x * (size_t) to.pixelStride)->set (level == before ? runRest[(size_t) level] : runStart[(size_t) level]);
+                reinterpret_cast<juce::PixelARGB*> (out + (size_t) x * toStride)->set (level == before ? runRest[(size_t) level] : runStart[(size_t) level]);
             before = level;
         }
     }
