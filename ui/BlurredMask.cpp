@@ -149,7 +149,7 @@ juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour)
         runRest[(size_t) level] = scaled (level + 1);
     }
 
-    juce::Image layer (juce::Image::ARGB, blurred.getWidth(), blurred.getHeight(), true);
+    juce::Image layer (juce::Image::ARGB, blurred.getWidth(), blurred.getHeight(), false);
     const juce::Image::BitmapData from (blurred, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (layer, juce::Image::BitmapData::writeOnly);
     // An ARGB mask gives its alpha byte.
@@ -164,9 +164,9 @@ juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour)
 
         for (int x = 0; x < from.width; ++x)
         {
+            // Both tables hold clear for a zero alpha: every pixel is written.
             const int level = alpha[(size_t) x * fromStride];
-            if (level != 0)
-                reinterpret_cast<juce::PixelARGB*> (out + (size_t) x * toStride)->set (level == before ? runRest[(size_t) level] : runStart[(size_t) level]);
+            reinterpret_cast<juce::PixelARGB*> (out + (size_t) x * toStride)->set (level == before ? runRest[(size_t) level] : runStart[(size_t) level]);
             before = level;
         }
     }
