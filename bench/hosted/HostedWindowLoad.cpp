@@ -1,4 +1,5 @@
 #include "tests/support/FakePlayHead.h"
+#include "tests/support/HostWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -48,17 +49,6 @@ std::map<pid_t, double> allThreadSeconds()
     }
     return result;
 }
-
-struct HostWindow : juce::DocumentWindow
-{
-    explicit HostWindow (juce::AudioProcessorEditor* editor) :
-        juce::DocumentWindow ("host", juce::Colours::black, 0, true)
-    {
-        setUsingNativeTitleBar (true);
-        setContentNonOwned (editor, true);
-        setVisible (true);
-    }
-};
 
 // What the host does before one block: t is the block's time in seconds.
 using Automation = std::function<void (juce::Array<juce::AudioProcessorParameter*>&, double t, juce::Random&)>;

@@ -1,6 +1,7 @@
 #include "editor/MainLayout.h"
 #include "tests/host/HostedPlugin.h"
 #include "tests/support/FakePlayHead.h"
+#include "tests/support/HostWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -30,17 +31,6 @@ void runMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-// The host's window around the plug-in's view.
-struct HostWindow : juce::DocumentWindow
-{
-    explicit HostWindow (juce::AudioProcessorEditor* editor) :
-        juce::DocumentWindow ("host", juce::Colours::black, 0, true)
-    {
-        setUsingNativeTitleBar (true);
-        setContentNonOwned (editor, true);
-        setVisible (true);
-    }
-};
 } // namespace
 
 TEST (Vst3HostWindow, OpensResizesClosesAndReopensWhileAudioRuns)
