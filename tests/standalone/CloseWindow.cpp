@@ -32,6 +32,20 @@
 
 namespace
 {
+// A window can go away between listing the windows and asking about it (the program opens and
+// closes short-lived windows while it starts), and Xlib's default handler would end this tool on
+// that. The call then just fails, so the window counts as not shown.
+int ignoreVanishedWindows (Display* display, XErrorEvent* error)
+{
+    if (error->error_code == BadWindow)
+        return 0;
+
+    char text[256] {};
+    XGetErrorText (display, error->error_code, text, sizeof (text));
+    std::fprintf (stderr, "orvo_close_window: X error %s (request %d)\n", text, (int) error->request_code);
+    std::exit (1);
+}
+
 long windowPid (Display* display, Window window, Atom pidAtom)
 {
     Atom type = None;
@@ -143,6 +157,8 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "orvo_close_window: cannot open the display\n");
         return 1;
     }
+
+    XSetErrorHandler (ignoreVanishedWindows);
 
     int result = 0;
     const auto command = std::strcmp (argv[1], "intern") == 0 ? 'i' : std::strcmp (argv[1], "wait") == 0 ? 'w'
