@@ -1,25 +1,14 @@
 #include "ui/KeptPixels.h"
 
+#include "ui/SoftwareTarget.h"
+
 #include <algorithm>
 #include <cstring>
-#include <typeinfo>
 
 namespace ui
 {
 namespace
 {
-    using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
-    using RectangleRegion = juce::RenderingHelpers::ClipRegions<SavedState>::RectangleListRegion;
-
-    // The renderer keeps its state to itself; a class of its own family may read it.
-    struct RendererState : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static SavedState& of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
-        {
-            return *(renderer.*(&RendererState::stack));
-        }
-    };
-
     // Copies the region's pixels of image into block (direction true) or back (false).
     void transfer (const juce::Image& image, const juce::RectangleList<int>& region, juce::MemoryBlock& block, bool intoBlock)
     {
@@ -79,8 +68,7 @@ void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const Drawi
     };
 
     // Only the framework's own renderer: one derived from it may watch what is drawn.
-    auto& context = g.getInternalContext();
-    auto* software = typeid (context) == typeid (juce::LowLevelGraphicsSoftwareRenderer) ? static_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) : nullptr;
+    auto* software = softwareStateOf (g);
     if (software == nullptr || capacity == 0)
     {
         drawAsItIs();
@@ -88,10 +76,9 @@ void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const Drawi
     }
 
     // Copies: the drawing's own saves and restores replace the renderer's state object.
-    const auto& saved = RendererState::of (*software);
-    const auto* rectangles = dynamic_cast<const RectangleRegion*> (saved.clip.get());
-    const auto transform = saved.transform.isOnlyTranslated ? juce::AffineTransform::translation (saved.transform.offset)
-                                                            : saved.transform.complexTransform;
+    const auto& saved = *software;
+    const auto* rectangles = dynamic_cast<const RectangleClip*> (saved.clip.get());
+    const auto transform = deviceTransformOf (saved);
     const auto target = saved.image;
 
     // The pixels the drawing can reach are the clip's; kept only when they all lie in the area

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <typeinfo>
+
+// What the framework's software renderer keeps to itself and the kept pictures need: the image it
+// draws on, its clip and its transform. Message thread, like painting.
+namespace ui
+{
+using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
+using RectangleClip = juce::RenderingHelpers::ClipRegions<SoftwareState>::RectangleListRegion;
+
+namespace detail
+{
+    // A class of the renderer's own family may read its state.
+    struct RendererState : juce::LowLevelGraphicsSoftwareRenderer
+    {
+        static SoftwareState& of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
+        {
+            return *(renderer.*(&RendererState::stack));
+        }
+    };
+} // namespace detail
+
+// The state of g's renderer when it is the framework's own (one derived from it may watch what is
+// drawn, and may be given nothing else); null otherwise. Valid until g's next save or restore.
+inline SoftwareState* softwareStateOf (juce::Graphics& g)
+{
+    auto& context = g.getInternalContext();
+    if (typeid (context) != typeid (juce::LowLevelGraphicsSoftwareRenderer))
+        return nullptr;
+
+    return &detail::RendererState::of (static_cast<juce::LowLevelGraphicsSoftwareRenderer&> (context));
+}
+
+// The renderer's transform from user space to its image's pixels.
+inline juce::AffineTransform deviceTransformOf (const SoftwareState& state)
+{
+    return state.transform.isOnlyTranslated ? juce::AffineTransform::translation (state.transform.offset)
+                                            : state.transform.complexTransform;
+}
+} // namespace ui
