@@ -158,6 +158,9 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
     loadButton.onClick = [this]
     { launchLoadPresetChooser(); };
 
+    // The view paints every pixel of the window (its corners in the window's own colour), so the
+    // framework never paints the editor behind it.
+    mainView.setOpaque (true);
     addAndMakeVisible (mainView);
     setPaintCaching (true);
 
