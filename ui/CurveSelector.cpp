@@ -53,6 +53,16 @@ bool CurveSelector::stepHighlights()
 
 void CurveSelector::paint (juce::Graphics& g)
 {
+    DrawingState state { (juce::uint32) getWidth(), (juce::uint32) getHeight(), accentColour.getARGB() };
+    for (auto level : highlightLevels)
+        state.push_back (stateWord (level));
+
+    kept.draw (g, getLocalBounds(), state, [this] (juce::Graphics& kg)
+               { paintKeys (kg); });
+}
+
+void CurveSelector::paintKeys (juce::Graphics& g)
+{
     g.setColour (controlColour);
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 5.0f);
 

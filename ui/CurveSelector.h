@@ -3,6 +3,7 @@
 #include "ui/DeferredAttachment.h"
 #include "ui/DrawingPrimitives.h"
 #include "ui/FrameAnimator.h"
+#include "ui/KeptPixels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -45,10 +46,13 @@ public:
 private:
     bool stepHighlights();
     juce::Rectangle<float> keyFace (int index) const;
+    void paintKeys (juce::Graphics&);
 
     int selectedIndex = 0;
     std::array<float, 4> highlightLevels {};
     std::array<GlowCache, 4> glows;
+    // The keys' pixels per lights and colour, as a segmented selector keeps its row's.
+    KeptPixels kept { 24 };
     DeferredAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveSelector)

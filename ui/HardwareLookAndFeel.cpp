@@ -5,6 +5,7 @@
 #include "ui/Fonts.h"
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
+#include "ui/KeptPixels.h"
 #include "ui/KeyFaceAndKnob.h"
 #include "ui/Palette.h"
 #include "ui/Screens.h"
@@ -162,7 +163,16 @@ HardwareLookAndFeel::~HardwareLookAndFeel() = default;
 
 void HardwareLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool highlighted, bool down)
 {
-    drawButtonFace (g, button.getLocalBounds().toFloat(), getLitAmount (button), button.findColour (juce::TextButton::buttonOnColourId), highlighted, down);
+    // Every key of the window is painted again whenever the refresh repaints the area it sits in:
+    // a face drawn once for a light level is copied from then on (the window's keys, each at its
+    // resting levels and those its fades pass).
+    static KeptPixels kept (48);
+
+    const auto lit = getLitAmount (button);
+    const auto accent = button.findColour (juce::TextButton::buttonOnColourId);
+    const DrawingState state { (juce::uint32) button.getWidth(), (juce::uint32) button.getHeight(), stateWord (lit), accent.getARGB(), highlighted ? 1u : 0u, down ? 1u : 0u };
+    kept.draw (g, button.getLocalBounds(), state, [&] (juce::Graphics& kg)
+               { drawButtonFace (kg, button.getLocalBounds().toFloat(), lit, accent, highlighted, down); });
 }
 
 juce::Font HardwareLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
@@ -272,11 +282,14 @@ void HardwareLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int
 void HardwareLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float, juce::Slider& slider)
 {
     const auto bipolar = std::abs (slider.getMinimum() + slider.getMaximum()) < 0.001;
+    const auto interval = slider.getInterval();
+    const auto valueCount = interval > 0.0 ? juce::roundToInt ((slider.getMaximum() - slider.getMinimum()) / interval) + 1 : 0;
     drawKnob (g,
               { (float) x, (float) y, (float) width, (float) height },
               sliderPos,
               slider.findColour (juce::Slider::rotarySliderFillColourId),
-              bipolar);
+              bipolar,
+              valueCount);
 }
 
 void HardwareLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area, const juce::String& sectionName)

@@ -128,19 +128,21 @@ namespace
     void drawKnobNow (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce::Colour colour, bool bipolar);
 }
 
-void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce::Colour colour, bool bipolar)
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce::Colour colour, bool bipolar, int valueCount)
 {
     // The window draws its knobs again at every refresh that reaches them, most of them unmoved:
     // a knob drawn once for a value is copied from then on (every knob of the window, each at a
-    // few values).
-    static KeptPixels kept (64);
+    // few values). A knob of a few values keeps every one of them apart from the rest, which a
+    // host that moves every knob at each refresh would push out (an octave knob, a division).
+    static KeptPixels kept (64), keptFewValued (72);
+    auto& cache = valueCount > 1 && valueCount <= maxKeptKnobValues ? keptFewValued : kept;
 
     value = juce::jlimit (0.0f, 1.0f, value);
     const DrawingState state { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()), stateWord (value), colour.getARGB(), bipolar ? 1u : 0u, 0u };
     // The value arc's glow reaches past the knob by up to twice its radius.
     const auto reach = rect.getSmallestIntegerContainer().expanded (2 * 9 + 2);
-    kept.draw (g, reach, state, [&] (juce::Graphics& kg)
-               { drawKnobNow (kg, rect, value, colour, bipolar); });
+    cache.draw (g, reach, state, [&] (juce::Graphics& kg)
+                { drawKnobNow (kg, rect, value, colour, bipolar); });
 }
 
 namespace

@@ -15,5 +15,7 @@ juce::Colour drawButtonFace (juce::Graphics& g,
                              bool down);
 
 // A knob at value 0..1 over a 270-degree sweep; a bipolar knob's value arc starts at the top.
-void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce::Colour colour, bool bipolar);
+// valueCount: how many values the knob can show (0 for any), up to maxKeptKnobValues each kept.
+constexpr int maxKeptKnobValues = 10;
+void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce::Colour colour, bool bipolar, int valueCount = 0);
 } // namespace ui

@@ -83,6 +83,16 @@ bool SegmentedSelector::stepHighlights()
 
 void SegmentedSelector::paint (juce::Graphics& g)
 {
+    DrawingState state { (juce::uint32) getWidth(), (juce::uint32) getHeight(), vertical ? 1u : 0u, accentColour.getARGB() };
+    for (auto level : highlightLevels)
+        state.push_back (stateWord (level));
+
+    kept.draw (g, getLocalBounds(), state, [this] (juce::Graphics& kg)
+               { paintRow (kg); });
+}
+
+void SegmentedSelector::paintRow (juce::Graphics& g)
+{
     drawInsetWell (g, getLocalBounds().toFloat(), 6.0f);
 
     const auto glowing = accentColour.getPerceivedBrightness() > 0.4f;

@@ -3,6 +3,7 @@
 #include "ui/DeferredAttachment.h"
 #include "ui/DrawingPrimitives.h"
 #include "ui/FrameAnimator.h"
+#include "ui/KeptPixels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -62,7 +63,13 @@ private:
     std::vector<float> highlightLevels;
     // The two halos of each key, blurred once per size.
     std::vector<std::array<GlowCache, 2>> glows;
+    // The row's pixels per lights and colour: the window repaints a selector whose lights stand
+    // still at every refresh that the host's changes bring, and a fade passes the same levels
+    // again and again.
+    KeptPixels kept { 24 };
     std::unique_ptr<DeferredAttachment> attachment;
+
+    void paintRow (juce::Graphics&);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SegmentedSelector)
 };

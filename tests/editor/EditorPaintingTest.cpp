@@ -1,4 +1,5 @@
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
 #include "ui/Palette.h"
 
 using namespace editortest;
@@ -249,4 +250,83 @@ TEST (EditorPainting, RandomRowShowsThePassiveKnobAndThePick)
     EXPECT_GT (areaDifference (noPick, picked, k), 20);
     EXPECT_GT (areaDifference (noPick, picked, valueArea), 40);
     EXPECT_EQ (areaDifference (noPick, picked, captionArea), 0);
+}
+
+namespace
+{
+// The framework's software renderer under another name: the window's kept pixels are copied only
+// on the framework's own, so this one draws everything.
+struct DrawingRenderer : juce::LowLevelGraphicsSoftwareRenderer
+{
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+};
+
+bool sameOutside (const juce::Image& a, const juce::Image& b, juce::Rectangle<float> excluded)
+{
+    const auto skipped = excluded.getSmallestIntegerContainer();
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! skipped.contains (x, y) && a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+
+    return a.getBounds() == b.getBounds();
+}
+
+template <typename Renderer>
+juce::Image renderWith (juce::Component& editor, float displayScale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) editor.getWidth() * displayScale), juce::roundToInt ((float) editor.getHeight() * displayScale), true);
+    Renderer context (image);
+    context.addTransform (juce::AffineTransform::scale (displayScale));
+    juce::Graphics g (context);
+    editor.paintEntireComponent (g, true);
+    return image;
+}
+} // namespace
+
+// A host that sets every parameter at random before each block gives every control a new state at
+// each refresh, and every fade a new turn: whatever the window keeps and copies (knob values, key
+// faces, selector rows, the panel) gives exactly the pixels of drawing it, on plain and scaled
+// displays, the first time a state is drawn and when it is copied.
+TEST (EditorPainting, KeptPixelsAreTheDrawingsWhileTheHostChangesEverything)
+{
+    EditorRig rig (standalone);
+    auto& e = *rig.editor;
+    auto& p = *rig.processor;
+    p.transportRunning = true;
+    ProcessorRunner runner (p, 48000.0, 512);
+    juce::Random host (26);
+    // The meter falls by a step at each paint of its own: each of the three paints shows another.
+    const auto meter = (e.outputPanel.getMeterArea() + e.outputPanel.getPosition()).expanded (1);
+
+    for (const auto displayScale : { 1.0f, 1.5f, 2.0f })
+    {
+        for (int tick = 0; tick < 4; ++tick)
+        {
+            SCOPED_TRACE ("scale " + juce::String (displayScale) + ", tick " + juce::String (tick));
+            runner.run (6, [&] (int)
+                        {
+                for (auto* parameter : p.getParameters())
+                    parameter->setValueNotifyingHost (host.nextFloat()); });
+            rig.tick();
+
+            // Part of a fade: the lights stand between their levels.
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                for (auto* s : { &e.intervalModeSelector, &e.lengthModeSelector, &e.sweepDurationModeSelector, &e.morphModeSelector })
+                    s->animator.timerCallback();
+                e.curveSelector.animator.timerCallback();
+                for (auto* b : { &e.freezeButton, &e.autoSweepButton })
+                    b->timerCallback();
+                for (auto& b : e.presetButtons)
+                    b->timerCallback();
+            }
+
+            const auto drawn = renderWith<DrawingRenderer> (e, displayScale);
+            const auto first = renderWith<juce::LowLevelGraphicsSoftwareRenderer> (e, displayScale);
+            const auto copied = renderWith<juce::LowLevelGraphicsSoftwareRenderer> (e, displayScale);
+            EXPECT_TRUE (sameOutside (first, drawn, meter.toFloat() * displayScale));
+            EXPECT_TRUE (sameOutside (copied, drawn, meter.toFloat() * displayScale));
+        }
+    }
 }
