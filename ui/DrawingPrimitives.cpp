@@ -4,6 +4,8 @@
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace ui
@@ -94,6 +96,47 @@ float getLitAmount (const juce::Button& button)
 void drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius)
 {
     drawGlowMask (g, makeGlowMask (path, radius), colour);
+}
+
+// The texts of the screens (a note's name, the tempo) come back again and again: the glows of the
+// last few shapes are kept, so that one shown before is not blurred again, and at one pixel per
+// unit is copied in its colour. On a scaled display it is filled through its mask as drawGlow
+// fills it: a kept picture of it would differ by a few levels.
+void drawRecentGlow (juce::Graphics& g, const juce::Path& outline, juce::Colour colour, int radius)
+{
+    struct Entry
+    {
+        juce::Path outline;
+        int radius = -1;
+        KeptGlow glow;
+        juce::uint32 lastUse = 0;
+    };
+
+    static std::array<Entry, 32> entries;
+    static juce::uint32 uses = 0;
+
+    auto found = std::find_if (entries.begin(), entries.end(), [&] (const Entry& e)
+                               { return e.radius == radius && e.outline == outline; });
+
+    if (found == entries.end())
+    {
+        found = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+                                  { return a.lastUse < b.lastUse; });
+        const auto mask = makeGlowMask (outline, radius);
+        found->outline = outline;
+        found->radius = radius;
+        found->glow = KeptGlow::make (mask.image, mask.origin.toInt(), colour);
+    }
+    else if (found->glow.colour != colour)
+    {
+        found->glow = KeptGlow::make (found->glow.mask, found->glow.origin, colour);
+    }
+
+    found->lastUse = ++uses;
+    if (juce::approximatelyEqual (pixelGridOf (g).scale, 1.0f))
+        found->glow.draw (g);
+    else
+        drawGlowMask (g, { found->glow.mask, found->glow.origin.toFloat() }, colour);
 }
 
 GlowMask makeGlowMask (const juce::Path& path, int radius)
@@ -290,7 +333,7 @@ void drawGlowText (juce::Graphics& g,
         juce::Path outline;
         glyphs.createPath (outline);
         outline.applyTransform (juce::AffineTransform::translation (x, baseline));
-        drawGlow (g, outline, colour.withAlpha (0.6f), glowRadius);
+        drawRecentGlow (g, outline, colour.withAlpha (0.6f), glowRadius);
     }
 
     g.setColour (colour);

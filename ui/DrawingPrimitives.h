@@ -19,6 +19,9 @@ float getLitAmount (const juce::Button& button);
 // offscreen layer would be larger than 4096 pixels either way.
 void drawGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius);
 
+// drawGlow's pixels, with the glows of the last few shapes kept (for texts that come back).
+void drawRecentGlow (juce::Graphics& g, const juce::Path& path, juce::Colour colour, int radius);
+
 // The blurred shape behind drawGlow, in one channel, with the position of its top-left corner.
 // The image is invalid when the glow is skipped.
 struct GlowMask

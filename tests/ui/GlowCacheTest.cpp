@@ -73,3 +73,40 @@ TEST (GlowCache, SkipsAGlowTooLargeToRender)
                                        { cache.draw (g, wide, juce::Colours::white, 60); });
     EXPECT_TRUE (uitest::isBlank (image));
 }
+
+// A screen's text glows again and again: kept, its glow is drawGlow's to the bit over any backdrop,
+// when first drawn and when copied, on plain and scaled displays, also after others pushed in.
+TEST (GlowCache, RecentGlowsAreDrawGlowsPixels)
+{
+    const auto backdrop = [] (juce::Graphics& g)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colours::darkslategrey, 0.0f, 0.0f, juce::Colours::orange.withAlpha (0.8f), 140.0f, 60.0f, false));
+        g.fillAll();
+    };
+    juce::Path textOutline;
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (juce::Font (18.0f), "C#4", 20.3f, 40.0f);
+    glyphs.createPath (textOutline);
+    const juce::Path text = textOutline;
+    const auto key = ui::roundedRectPath ({ 13.5f, 9.25f, 90.0f, 20.0f }, 4.0f);
+
+    for (const auto scale : { 1.0f, 1.5f, 2.0f })
+        for (int round = 0; round < 2; ++round)
+            for (const juce::Path* path : { &text, &key })
+                for (const auto colour : { ui::ledColour.withAlpha (0.6f), ui::accentColourB.withAlpha (0.6f) })
+                {
+                    SCOPED_TRACE ("scale " + juce::String (scale) + ", round " + juce::String (round));
+                    const auto paint = [&] (bool kept)
+                    {
+                        return uitest::render ((int) (140 * scale), (int) (60 * scale), [&] (juce::Graphics& g)
+                                               {
+                            g.addTransform (juce::AffineTransform::scale (scale));
+                            backdrop (g);
+                            if (kept)
+                                ui::drawRecentGlow (g, *path, colour, 7);
+                            else
+                                ui::drawGlow (g, *path, colour, 7); });
+                    };
+                    EXPECT_TRUE (uitest::sameImage (paint (true), paint (false)));
+                }
+}
