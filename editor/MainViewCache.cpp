@@ -129,8 +129,41 @@ void MainViewCache::drawOverLayer (juce::Graphics& g, juce::Rectangle<int> area,
     found->second.draw (g);
 }
 
+void MainViewCache::drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification justification, const juce::Font& font, juce::Colour colour)
+{
+    const auto draw = [&] (juce::Graphics& tg)
+    {
+        tg.setColour (colour);
+        tg.setFont (font);
+        tg.drawText (text, area.toFloat(), justification, true);
+    };
+
+    if (! enabled)
+    {
+        draw (g);
+        return;
+    }
+
+    // Clipped with room around the text, so that no glyph that overhangs its box is cut.
+    const auto reach = area.expanded (4);
+    if (! g.clipRegionIntersects (reach))
+        return;
+
+    ui::DrawingState state { (juce::uint32) area.getX(), (juce::uint32) area.getY(), (juce::uint32) area.getWidth(), (juce::uint32) area.getHeight(), (juce::uint32) justification.getFlags(), colour.getARGB(), (juce::uint32) text.length() };
+    for (const auto c : text)
+        state.push_back ((juce::uint32) c);
+    for (const auto c : font.toString())
+        state.push_back ((juce::uint32) c);
+
+    g.saveState();
+    g.reduceClipRegion (reach);
+    texts.draw (g, reach, state, draw);
+    g.restoreState();
+}
+
 void MainViewCache::invalidate()
 {
+    texts.clear();
     patches.clear();
     layer = {};
     lights.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/DrawingPrimitives.h"
+#include "ui/KeptPixels.h"
 #include "ui/PixelPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -29,12 +30,18 @@ public:
     // drawButtonLed around the button, with its two blurred outlines kept per button size.
     void drawButtonLight (juce::Graphics& g, const juce::Component& button, juce::Colour colour, float level);
 
+    // Text over the panel (a caption, a readout) in font and colour, kept per text, font, colour
+    // and place with the pixels under it: the refresh repaints the sections around it however
+    // little of them changed.
+    void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area, juce::Justification justification, const juce::Font& font, juce::Colour colour);
+
     void invalidate();
 
     bool enabled = true;
 
 private:
     ui::PixelPicture layer;
+    ui::KeptPixels texts { 96 };
 
     static void drawMaskPart (juce::Graphics& g, const ui::GlowMask& mask, juce::Point<int> offset, juce::Colour colour);
 

@@ -62,9 +62,7 @@ void drawSectionAccent (juce::Graphics& g, juce::Rectangle<int> area, juce::Colo
 void OrvoAudioProcessorEditor::drawControlCaption (juce::Graphics& g, float alpha, const juce::Slider& knob, const juce::String& caption)
 {
     const auto k = knob.getBounds();
-    g.setColour (withAlphaTimes (ui::dimTextColour, alpha));
-    g.setFont (ui::makeBoldFont (10.5f));
-    drawText (g, caption, { k.getX() - 20, k.getBottom() - 2, k.getWidth() + 40, 13 }, juce::Justification::centred);
+    viewCache.drawText (g, caption, { k.getX() - 20, k.getBottom() - 2, k.getWidth() + 40, 13 }, juce::Justification::centred, ui::makeBoldFont (10.5f), withAlphaTimes (ui::dimTextColour, alpha));
 }
 
 void OrvoAudioProcessorEditor::drawTimingReadout (juce::Graphics& g, const juce::Slider& syncKnob, const juce::Slider& freeKnob, int mode, const juce::String& caption, int randomIndex)
@@ -78,26 +76,17 @@ void OrvoAudioProcessorEditor::drawTimingReadout (juce::Graphics& g, const juce:
     if (mode == 2)
     {
         // Both knobs are hidden: a passive knob (drawPassiveKnob) shows the generator's last pick.
-        g.setColour (ui::dimTextColour);
-        g.setFont (ui::makeBoldFont (11.0f));
-        drawText (g, "NOW", captionArea, juce::Justification::centred);
-
-        g.setColour (ui::textColour);
-        g.setFont (ui::makeBoldFont (15.0f));
-        drawText (g, randomIndex < 0 ? juce::String ("-") : randomDivisionNames[randomIndex] + " note", valueArea, juce::Justification::centred);
+        viewCache.drawText (g, "NOW", captionArea, juce::Justification::centred, ui::makeBoldFont (11.0f), ui::dimTextColour);
+        viewCache.drawText (g, randomIndex < 0 ? juce::String ("-") : randomDivisionNames[randomIndex] + " note", valueArea, juce::Justification::centred, ui::makeBoldFont (15.0f), ui::textColour);
     }
     else
     {
-        g.setColour (ui::dimTextColour);
-        g.setFont (ui::makeBoldFont (11.0f));
-        drawText (g, caption, captionArea, juce::Justification::centred);
+        viewCache.drawText (g, caption, captionArea, juce::Justification::centred, ui::makeBoldFont (11.0f), ui::dimTextColour);
 
         // In Free mode the knob's value label stands in that place.
         if (mode == 0)
         {
-            g.setColour (ui::textColour);
-            g.setFont (ui::makeBoldFont (15.0f));
-            drawText (g, valueText (syncKnob), valueArea, juce::Justification::centred);
+            viewCache.drawText (g, valueText (syncKnob), valueArea, juce::Justification::centred, ui::makeBoldFont (15.0f), ui::textColour);
         }
     }
 
@@ -205,10 +194,9 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
         if (! shows (s))
             continue;
 
-        g.setColour (withAlphaTimes (ui::dimTextColour, a));
-        g.setFont (ui::makeBoldFont (13.0f));
-        drawText (g, "RESTS", { s.getX() + 12, s.getBottom() - 126, 40, 26 }, juce::Justification::centredLeft);
-        drawText (g, "ROOT", { s.getX() + s.getWidth() - 114, s.getBottom() - 126, 40, 26 }, juce::Justification::centredRight);
+        const auto captionColour = withAlphaTimes (ui::dimTextColour, a);
+        viewCache.drawText (g, "RESTS", { s.getX() + 12, s.getBottom() - 126, 40, 26 }, juce::Justification::centredLeft, ui::makeBoldFont (13.0f), captionColour);
+        viewCache.drawText (g, "ROOT", { s.getX() + s.getWidth() - 114, s.getBottom() - 126, 40, 26 }, juce::Justification::centredRight, ui::makeBoldFont (13.0f), captionColour);
 
         for (int k = 0; k < 4; ++k)
             drawControlCaption (g, a, rangeKnobs[(size_t) (scale * 4 + k)], knobCaptions[k]);
@@ -222,10 +210,8 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
         if ((int) shown.lengthMode.load() == 2)
             drawPassiveKnob (g, lengthSyncKnob, processorRef.randomLengthIndex.load());
 
-        g.setColour (ui::dimTextColour);
-        g.setFont (ui::makeBoldFont (11.0f));
-        drawText (g, "RATE MODE", { timingArea.getX() + 12, intervalRowY - 12, 120, 14 }, juce::Justification::centredLeft);
-        drawText (g, "LENGTH MODE", { timingArea.getX() + 12, lengthRowY - 18, 120, 14 }, juce::Justification::centredLeft);
+        viewCache.drawText (g, "RATE MODE", { timingArea.getX() + 12, intervalRowY - 12, 120, 14 }, juce::Justification::centredLeft, ui::makeBoldFont (11.0f), ui::dimTextColour);
+        viewCache.drawText (g, "LENGTH MODE", { timingArea.getX() + 12, lengthRowY - 18, 120, 14 }, juce::Justification::centredLeft, ui::makeBoldFont (11.0f), ui::dimTextColour);
 
         drawTimingReadout (g, intervalSyncKnob, intervalFreeKnob, (int) shown.intervalMode.load(), "NOTE RATE", processorRef.randomIntervalIndex.load());
         drawTimingReadout (g, lengthSyncKnob, lengthFreeKnob, (int) shown.lengthMode.load(), "NOTE LENGTH", processorRef.randomLengthIndex.load());
@@ -236,22 +222,16 @@ void OrvoAudioProcessorEditor::paintMainView (juce::Graphics& g)
 
     const auto barsShown = sweepBarsKnob.isVisible();
     const auto k = (barsShown ? sweepBarsKnob : sweepTimeKnob).getBounds();
-    g.setColour (ui::dimTextColour);
-    g.setFont (ui::makeBoldFont (11.0f));
-    drawText (g, "SWEEP DURATION", { k.getX() - 40, k.getBottom() - 2, k.getWidth() + 80, 13 }, juce::Justification::centred);
+    viewCache.drawText (g, "SWEEP DURATION", { k.getX() - 40, k.getBottom() - 2, k.getWidth() + 80, 13 }, juce::Justification::centred, ui::makeBoldFont (11.0f), ui::dimTextColour);
 
     if (barsShown)
     {
-        g.setColour (ui::textColour);
-        g.setFont (ui::makeBoldFont (13.0f));
-        drawText (g, valueText (sweepBarsKnob), { k.getX() - 24, k.getBottom() + 10, k.getWidth() + 48, 14 }, juce::Justification::centred);
+        viewCache.drawText (g, valueText (sweepBarsKnob), { k.getX() - 24, k.getBottom() + 10, k.getWidth() + 48, 14 }, juce::Justification::centred, ui::makeBoldFont (13.0f), ui::textColour);
     }
 
     const auto& m = morphArea;
-    g.setColour (ui::dimTextColour);
-    g.setFont (ui::makeBoldFont (11.0f));
-    drawText (g, "MORPH MODE", { m.getX() + 12, m.getY() + 196, 130, 12 }, juce::Justification::centredLeft);
+    viewCache.drawText (g, "MORPH MODE", { m.getX() + 12, m.getY() + 196, 130, 12 }, juce::Justification::centredLeft, ui::makeBoldFont (11.0f), ui::dimTextColour);
 
     if (curveSelector.isVisible())
-        drawText (g, "MORPH CURVE", { m.getX() + 12, m.getY() + 240, 130, 12 }, juce::Justification::centredLeft);
+        viewCache.drawText (g, "MORPH CURVE", { m.getX() + 12, m.getY() + 240, 130, 12 }, juce::Justification::centredLeft, ui::makeBoldFont (11.0f), ui::dimTextColour);
 }
