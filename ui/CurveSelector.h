@@ -52,7 +52,7 @@ private:
     std::array<float, 4> highlightLevels {};
     std::array<GlowCache, 4> glows;
     // The keys' pixels per lights and colour, as a segmented selector keeps its row's.
-    KeptPixels kept { 24 };
+    KeptPixels kept { 12 };
     DeferredAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CurveSelector)

@@ -66,7 +66,7 @@ private:
     // The row's pixels per lights and colour: the window repaints a selector whose lights stand
     // still at every refresh that the host's changes bring, and a fade passes the same levels
     // again and again.
-    KeptPixels kept { 24 };
+    KeptPixels kept { 12 };
     std::unique_ptr<DeferredAttachment> attachment;
 
     void paintRow (juce::Graphics&);
