@@ -93,7 +93,8 @@ void SegmentedSelector::paint (juce::Graphics& g)
 
 void SegmentedSelector::paintRow (juce::Graphics& g)
 {
-    drawInsetWell (g, getLocalBounds().toFloat(), 6.0f);
+    keptWell.draw (g, getLocalBounds(), { (juce::uint32) getWidth(), (juce::uint32) getHeight() }, [this] (juce::Graphics& wg)
+                   { drawInsetWell (wg, getLocalBounds().toFloat(), 6.0f); });
 
     const auto glowing = accentColour.getPerceivedBrightness() > 0.4f;
     for (int i = 0; i < labels.size(); ++i)

@@ -67,6 +67,8 @@ private:
     // still at every refresh that the host's changes bring, and a fade passes the same levels
     // again and again.
     KeptPixels kept { 12 };
+    // The well alone, the same under every light: a fade's frames are new rows, over the same well.
+    KeptPixels keptWell { 2 };
     std::unique_ptr<DeferredAttachment> attachment;
 
     void paintRow (juce::Graphics&);
