@@ -1,25 +1,14 @@
 #include "ui/KeptPixels.h"
 
+#include "ui/SoftwareTarget.h"
+
 #include <algorithm>
 #include <cstring>
-#include <typeinfo>
 
 namespace ui
 {
 namespace
 {
-    using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
-    using RectangleRegion = juce::RenderingHelpers::ClipRegions<SavedState>::RectangleListRegion;
-
-    // The renderer keeps its state to itself; a class of its own family may read it.
-    struct RendererState : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static SavedState& of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
-        {
-            return *(renderer.*(&RendererState::stack));
-        }
-    };
-
     // Copies the region's pixels of image into block (direction true) or back (false).
     void transfer (const juce::Image& image, const juce::RectangleList<int>& region, juce::MemoryBlock& block, bool intoBlock)
     {
@@ -79,34 +68,30 @@ void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const Drawi
     };
 
     // Only the framework's own renderer: one derived from it may watch what is drawn.
-    auto& context = g.getInternalContext();
-    auto* software = typeid (context) == typeid (juce::LowLevelGraphicsSoftwareRenderer) ? static_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context) : nullptr;
-    if (software == nullptr || capacity == 0)
+    const auto saved = softwareTargetOf (g);
+    if (! saved.has_value() || capacity == 0)
     {
         drawAsItIs();
         return;
     }
 
     // Copies: the drawing's own saves and restores replace the renderer's state object.
-    const auto& saved = RendererState::of (*software);
-    const auto* rectangles = dynamic_cast<const RectangleRegion*> (saved.clip.get());
-    const auto transform = saved.transform.isOnlyTranslated ? juce::AffineTransform::translation (saved.transform.offset)
-                                                            : saved.transform.complexTransform;
-    const auto target = saved.image;
+    const auto& transform = saved->transform;
+    const auto& target = saved->image;
 
     // The pixels the drawing can reach are the clip's; kept only when they all lie in the area
     // (as a component's paint is clipped to its bounds). Clipping here instead would change the
     // pixels at the clip's edges.
     const auto deviceArea = area.toFloat().transformedBy (transform).getSmallestIntegerContainer();
-    if (rectangles == nullptr || saved.transform.isRotated || ! target.isValid() || rectangles->clip.isEmpty()
-        || ! deviceArea.contains (rectangles->clip.getBounds()) || ! target.getBounds().contains (rectangles->clip.getBounds()))
+    if (! saved->clip.has_value() || saved->rotated || ! target.isValid() || saved->clip->isEmpty()
+        || ! deviceArea.contains (saved->clip->getBounds()) || ! target.getBounds().contains (saved->clip->getBounds()))
     {
         drawAsItIs();
         return;
     }
 
     g.saveState();
-    const auto region = rectangles->clip;
+    const auto region = *saved->clip;
     const auto stride = juce::Image::BitmapData (target, juce::Image::BitmapData::readOnly).pixelStride;
     const auto size = bytesOf (region, stride);
 

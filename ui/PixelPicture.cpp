@@ -1,5 +1,7 @@
 #include "ui/PixelPicture.h"
 
+#include "ui/SoftwareTarget.h"
+
 #include <cmath>
 
 namespace ui
@@ -10,16 +12,6 @@ namespace
     {
         return v - std::floor (v);
     }
-
-    // The renderer keeps its transform to itself; a class of its own family may read it.
-    struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer
-    {
-        static juce::AffineTransform of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
-        {
-            const auto& states = renderer.*(&SoftwareRendererTransform::stack);
-            return states->transform.getTransform();
-        }
-    };
 
     juce::Rectangle<int> coveringPixels (const PixelGrid& grid, juce::Rectangle<int> area)
     {
@@ -44,11 +36,8 @@ PixelGrid pixelGridOf (juce::Graphics& g)
     auto& context = g.getInternalContext();
     grid.scale = context.getPhysicalPixelScaleFactor();
 
-    if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&context))
-    {
-        const auto transform = SoftwareRendererTransform::of (*software);
-        grid.offset = { fraction (transform.getTranslationX()), fraction (transform.getTranslationY()) };
-    }
+    if (const auto transform = softwareTransformOf (g))
+        grid.offset = { fraction (transform->getTranslationX()), fraction (transform->getTranslationY()) };
 
     return grid;
 }
@@ -108,5 +97,16 @@ void PixelPicture::draw (juce::Graphics& g) const
     g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
     g.drawImageTransformed (image, toPicture (grid, physical).inverted());
     g.restoreState();
+}
+
+void PixelPicture::drawOpaque (juce::Graphics& g, juce::Rectangle<int> part) const
+{
+    if (image.isNull() || ! g.clipRegionIntersects (part.getIntersection (area)))
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (part.getIntersection (area));
+    g.setOpacity (1.0f);
+    drawOpaqueImage (g, image, toPicture (grid, physical).inverted());
 }
 } // namespace ui
