@@ -49,6 +49,16 @@ struct PianoKeyboard::Layers
     std::array<Glow, 24> glows;
     std::array<BlurredLayer, 12> blackShadows;
 
+    // A key as drawKey draws it, by its place and look: inside its round corners it is opaque.
+    struct KeyPicture
+    {
+        std::array<juce::uint32, 5> look {};
+        juce::uint32 lastUse = 0;
+        PixelPicture picture;
+    };
+
+    std::array<KeyPicture, 64> keyPictures;
+
     // The halo and the keyboard with no key sounding, per root and set of enabled keys: a host
     // switching keys back and forth finds each set it has shown before. The least recently used
     // goes first.
@@ -104,6 +114,17 @@ struct PianoKeyboard::Layers
             found);
         entry.keys = keys;
         return entry;
+    }
+
+    PixelPicture& pictureOf (const std::array<juce::uint32, 5>& look)
+    {
+        bool found = false;
+        auto& entry = find (
+            keyPictures.data(), keyPictures.data() + keyPictures.size(), useCounter, [&look] (const KeyPicture& e)
+            { return e.look == look; },
+            found);
+        entry.look = look;
+        return entry.picture;
     }
 
     BlurredLayer& glowOf (juce::Rectangle<int> key)
@@ -315,6 +336,37 @@ void PianoKeyboard::drawKey (juce::Graphics& g, juce::Rectangle<float> r, float 
     }
 
     g.restoreState();
+}
+
+void PianoKeyboard::drawKeptKey (juce::Graphics& g, bool useCache, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite)
+{
+    // Inside its round corners the face's first fill covers every pixel: there a key is the same
+    // over anything, and is copied from its picture; only its edges are drawn.
+    const auto left = (int) std::ceil (r.getX()) + 1, right = (int) std::floor (r.getRight()) - 1;
+    const auto top = (int) std::ceil (r.getY() + radius) + 1, bottom = (int) std::floor (r.getBottom() - radius) - 1;
+    if (! useCache || right - left < 4 || bottom - top < 4)
+    {
+        drawKey (g, r, radius, enabled, pressed, isWhite);
+        return;
+    }
+
+    const juce::Rectangle<int> inside (left, top, right - left, bottom - top);
+    const auto look = std::array<juce::uint32, 5> { stateWord (r.getX()), stateWord (r.getY()), stateWord (r.getWidth()), stateWord (r.getHeight()), (stateWord (radius) & ~7u) | (enabled ? 1u : 0u) | (pressed ? 2u : 0u) | (isWhite ? 4u : 0u) };
+    auto& picture = currentLayers().pictureOf (look);
+    const auto grid = pixelGridOf (g);
+    const auto area = r.getSmallestIntegerContainer().expanded (2);
+    if (! picture.isFor (grid, area))
+    {
+        picture.create (grid, area, false);
+        picture.paintOver ([&] (juce::Graphics& kg)
+                           { drawKey (kg, r, radius, enabled, pressed, isWhite); });
+    }
+
+    picture.drawOpaque (g, inside);
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.excludeClipRegion (inside);
+    drawKey (g, r, radius, enabled, pressed, isWhite);
 }
 
 void PianoKeyboard::drawKeyLight (juce::Graphics& g, juce::Rectangle<float> r, float radius, int velocity) const
@@ -601,7 +653,7 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
         if (! keysToo || misses (r))
             continue;
 
-        drawKey (g, r, 4.0f, noteEnabled[(size_t) i], pressed, true);
+        drawKeptKey (g, useCache, r, 4.0f, noteEnabled[(size_t) i], pressed, true);
 
         if (pressed)
             drawKeyLight (g, r, 4.0f, velocity);
@@ -640,7 +692,7 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
         if (! keysToo || misses (r))
             continue;
 
-        drawKey (g, r, 3.0f, noteEnabled[(size_t) i], isLitKey (i), false);
+        drawKeptKey (g, useCache, r, 3.0f, noteEnabled[(size_t) i], isLitKey (i), false);
         if (isLitKey (i))
             drawKeyLight (g, r, 3.0f, velocity);
     }
@@ -652,7 +704,7 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
         drawLayer (1u << litKey, playColour.withAlpha (0.85f), glowRadius, {}, glowSlot());
         if (keysToo)
         {
-            drawKey (g, r, 3.0f, noteEnabled[(size_t) litKey], true, false);
+            drawKeptKey (g, useCache, r, 3.0f, noteEnabled[(size_t) litKey], true, false);
             drawKeyLight (g, r, 3.0f, velocity);
         }
     }

@@ -71,6 +71,8 @@ private:
     // the well, the halo, the glows and the shadow are drawn.
     void drawKeyboard (juce::Graphics& g, bool useCache, Sounding sounding, juce::Rectangle<int> only, bool keysToo);
     void drawKey (juce::Graphics& g, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite) const;
+    // The same, from a kept picture of the key where it is opaque when useCache.
+    void drawKeptKey (juce::Graphics& g, bool useCache, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite);
     void drawKeyLight (juce::Graphics& g, juce::Rectangle<float> r, float radius, int velocity) const;
     juce::Path keyShape (int key) const;
     // The well, from a kept picture where it is opaque when useCache.
