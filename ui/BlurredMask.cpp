@@ -340,10 +340,13 @@ bool KeptGlow::blendInto (juce::Graphics& g, juce::Point<int> at) const
             auto x = r.getX() - place.x;
             int before = x > 0 ? alpha[(size_t) (x - 1) * stride] : 0;
 
+            // Both tables hold clear for a zero alpha, and a clear blend leaves a pixel as it is:
+            // most of a shadow's or glow's rectangle is skipped so.
             for (const auto end = r.getRight() - place.x; x < end; ++x, ++out)
             {
                 const int level = alpha[(size_t) x * stride];
-                out->blend (colours.at (level, before));
+                if (level != 0)
+                    out->blend (colours.at (level, before));
                 before = level;
             }
         }
