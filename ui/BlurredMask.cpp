@@ -85,6 +85,51 @@ namespace
             return level == before ? runRest[(size_t) level] : runStart[(size_t) level];
         }
     };
+
+    // bounds less covered, as rectangles that each hold whole runs of the rows they span.
+    std::vector<juce::Rectangle<int>> uncoveredPieces (juce::Rectangle<int> bounds, const juce::RectangleList<int>& covered)
+    {
+        if (covered.isEmpty())
+            return { bounds };
+
+        const auto segmentsOf = [&] (int y)
+        {
+            juce::RectangleList<int> row (bounds.withY (y).withHeight (1));
+            for (const auto& r : covered)
+                row.subtract (r);
+
+            std::vector<juce::Range<int>> parts, segments;
+            for (const auto& r : row)
+                parts.push_back (r.getHorizontalRange());
+            std::sort (parts.begin(), parts.end(), [] (auto a, auto b)
+                       { return a.getStart() < b.getStart(); });
+            for (const auto& part : parts)
+            {
+                if (! segments.empty() && segments.back().getEnd() == part.getStart())
+                    segments.back().setEnd (part.getEnd());
+                else
+                    segments.push_back (part);
+            }
+            return segments;
+        };
+
+        std::vector<juce::Rectangle<int>> pieces;
+        auto top = bounds.getY();
+        auto segments = segmentsOf (top);
+        for (auto y = top + 1; y <= bounds.getBottom(); ++y)
+        {
+            auto next = y < bounds.getBottom() ? segmentsOf (y) : std::vector<juce::Range<int>> { { -1, -1 } };
+            if (next == segments)
+                continue;
+
+            for (const auto& segment : segments)
+                pieces.push_back ({ segment.getStart(), top, segment.getLength(), y - top });
+            top = y;
+            segments = std::move (next);
+        }
+
+        return pieces;
+    }
 } // namespace
 
 juce::Image blurMask (const juce::Image& mask, int radius, const juce::RectangleList<int>& covered)
@@ -296,11 +341,18 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
     if (! scaled.isFor (grid, area))
     {
         scaled.create (grid, area, false);
-        scaled.paintOver ([this, at, &leaveOutCovered] (juce::Graphics& sg)
+        // The framework resamples a mask over the whole bounds of the clip it fills through: the
+        // parts left showing are filled one at a time, each a whole stretch of the rows it spans,
+        // so that no stretch of equal alpha is cut.
+        scaled.paintOver ([this, at] (juce::Graphics& sg)
                           {
-            leaveOutCovered (sg);
             sg.setColour (colour);
-            sg.drawImageAt (mask, at.x, at.y, true); });
+            for (const auto& piece : uncoveredPieces (mask.getBounds(), covered))
+            {
+                const juce::Graphics::ScopedSaveState pieceOnly (sg);
+                sg.reduceClipRegion (piece + at);
+                sg.drawImageAt (mask, at.x, at.y, true);
+            } });
     }
 
     scaled.draw (g);
