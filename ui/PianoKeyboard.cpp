@@ -75,7 +75,7 @@ struct PianoKeyboard::Layers
 
     // The least recently used of entries, or the one that matches.
     template <typename Entry, typename Matches>
-    static Entry& find (Entry* begin, Entry* end, juce::uint32& counter, Matches&& matches, bool& found)
+    static Entry& find (Entry* begin, Entry* end, juce::uint32& counter, Matches&& matches)
     {
         auto* oldest = begin;
         for (auto* entry = begin; entry != end; ++entry)
@@ -83,7 +83,6 @@ struct PianoKeyboard::Layers
             if (entry->lastUse != 0 && matches (*entry))
             {
                 entry->lastUse = ++counter;
-                found = true;
                 return *entry;
             }
 
@@ -93,7 +92,6 @@ struct PianoKeyboard::Layers
 
         *oldest = Entry();
         oldest->lastUse = ++counter;
-        found = false;
         return *oldest;
     }
 
@@ -107,33 +105,27 @@ struct PianoKeyboard::Layers
 
     ForKeys& of (juce::uint32 keys)
     {
-        bool found = false;
         auto& entry = find (
             forKeys.data(), forKeys.data() + forKeys.size(), useCounter, [keys] (const ForKeys& e)
-            { return e.keys == keys; },
-            found);
+            { return e.keys == keys; });
         entry.keys = keys;
         return entry;
     }
 
     PixelPicture& pictureOf (const std::array<juce::uint32, 5>& look)
     {
-        bool found = false;
         auto& entry = find (
             keyPictures.data(), keyPictures.data() + keyPictures.size(), useCounter, [&look] (const KeyPicture& e)
-            { return e.look == look; },
-            found);
+            { return e.look == look; });
         entry.look = look;
         return entry.picture;
     }
 
     BlurredLayer& glowOf (juce::Rectangle<int> key)
     {
-        bool found = false;
         auto& entry = find (
             glows.data(), glows.data() + glows.size(), useCounter, [key] (const Glow& e)
-            { return e.key == key; },
-            found);
+            { return e.key == key; });
         entry.key = key;
         return entry.layer;
     }
