@@ -27,6 +27,20 @@ namespace
         return (juce::uint16) (((juce::uint32) sum * 21846u) >> 16);
     }
 
+    // One pass along the columns of a strip: each of count rows from the row above, itself and
+    // the row below (from, whose first row is the one above the first). Wider vector units do it
+    // in fewer steps where the processor has them.
+    template <size_t width>
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+    __attribute__ ((target_clones ("avx2", "default")))
+#endif
+    void averageRows (const juce::uint16* from, juce::uint16* to, size_t count)
+    {
+        for (size_t y = 0; y < count; ++y, from += width, to += width)
+            for (size_t x = 0; x < width; ++x)
+                to[x] = average (from[x], from[x + width], from[x + 2 * width]);
+    }
+
     // Copies between an image's line and a buffer; one pixel per byte (a single-channel image's
     // usual layout) as a straight loop that vectorises.
     template <typename Value>
@@ -230,15 +244,7 @@ juce::Image blurMask (const juce::Image& mask, int radius, const juce::Rectangle
             // Rows top..bottom - 1, as rows 1 + top.. of the buffers; the rows either side stay.
             for (int pass = 0; pass < passes; ++pass)
             {
-                for (auto y = top + 1; y <= bottom; ++y)
-                {
-                    const auto* above = rows.data() + (y - 1) * stripWidth;
-                    const auto* at = above + stripWidth;
-                    const auto* below = at + stripWidth;
-                    auto* out = nextRows.data() + y * stripWidth;
-                    for (size_t x = 0; x < stripWidth; ++x)
-                        out[x] = average (above[x], at[x], below[x]);
-                }
+                averageRows<stripWidth> (rows.data() + top * stripWidth, nextRows.data() + (top + 1) * stripWidth, bottom - top);
                 std::swap (rows, nextRows);
             }
 
