@@ -524,14 +524,17 @@ void PianoKeyboard::drawWell (juce::Graphics& g, bool useCache)
 juce::RectangleList<int> PianoKeyboard::coveredByKeys() const
 {
     juce::RectangleList<int> covered;
+    // Each face less its round corners: a cross of a tall and a wide rectangle.
     const auto inside = [&covered] (juce::Rectangle<float> face, float cornerRadius)
     {
         const auto left = (int) std::ceil (face.getX()) + coveredMargin;
-        const auto top = (int) std::ceil (face.getY() + cornerRadius) + coveredMargin;
+        const auto top = (int) std::ceil (face.getY()) + coveredMargin;
         const auto right = (int) std::floor (face.getRight()) - coveredMargin;
-        const auto bottom = (int) std::floor (face.getBottom() - cornerRadius) - coveredMargin;
-        if (right > left && bottom > top)
-            covered.add ({ left, top, right - left, bottom - top });
+        const auto bottom = (int) std::floor (face.getBottom()) - coveredMargin;
+        const auto corner = (int) std::ceil (cornerRadius);
+        for (const auto inset : { juce::Point<int> (corner, 0), { 0, corner } })
+            if (right - left > 2 * inset.x && bottom - top > 2 * inset.y)
+                covered.add ({ left + inset.x, top + inset.y, right - left - 2 * inset.x, bottom - top - 2 * inset.y });
     };
 
     for (int i = 0; i < 12; ++i)
