@@ -1,7 +1,10 @@
 #include "ui/BlurredMask.h"
 
+#include "ui/SoftwareTarget.h"
+
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace ui
@@ -22,6 +25,20 @@ namespace
         // eight at a time.
         const auto sum = (juce::uint16) (before + at + after + 1);
         return (juce::uint16) (((juce::uint32) sum * 21846u) >> 16);
+    }
+
+    // One pass along the columns of a strip: each of count rows from the row above, itself and
+    // the row below (from, whose first row is the one above the first). Wider vector units do it
+    // in fewer steps where the processor has them.
+    template <size_t width>
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+    __attribute__ ((target_clones ("avx2", "default")))
+#endif
+    void averageRows (const juce::uint16* from, juce::uint16* to, size_t count)
+    {
+        for (size_t y = 0; y < count; ++y, from += width, to += width)
+            for (size_t x = 0; x < width; ++x)
+                to[x] = average (from[x], from[x + width], from[x + 2 * width]);
     }
 
     // Copies between an image's line and a buffer; one pixel per byte (a single-channel image's
@@ -46,9 +63,90 @@ namespace
             for (size_t i = 0; i < count; ++i)
                 out[i * stride] = (juce::uint8) in[i];
     }
+
+    // The framework fills colour through a mask as an edge table of runs of equal alpha: a run's
+    // first pixel is blended at the alpha, the rest of the run at the colour times alpha + 1 (both
+    // over 256). Onto a clear pixel a blend gives its source, so each pixel follows from its alpha
+    // and whether the pixel before it had the same.
+    struct GlowColours
+    {
+        std::array<juce::PixelARGB, 256> runStart, runRest;
+
+        static GlowColours of (juce::Colour colour)
+        {
+            const auto source = colour.getPixelARGB();
+            const auto scaled = [&source] (int by)
+            {
+                const auto part = [by] (juce::uint8 component)
+                { return (juce::uint8) (((juce::uint32) by * component) >> 8); };
+                juce::PixelARGB p;
+                p.setARGB (part (source.getAlpha()), part (source.getRed()), part (source.getGreen()), part (source.getBlue()));
+                return p;
+            };
+
+            GlowColours colours;
+            for (int level = 0; level < 256; ++level)
+            {
+                colours.runStart[(size_t) level] = level >= 255 ? source : scaled (level);
+                colours.runRest[(size_t) level] = scaled (level + 1);
+            }
+            return colours;
+        }
+
+        // Both tables hold clear for a zero alpha.
+        const juce::PixelARGB& at (int level, int before) const
+        {
+            return level == before ? runRest[(size_t) level] : runStart[(size_t) level];
+        }
+    };
+
+    // bounds less covered, as rectangles that each hold whole runs of the rows they span.
+    std::vector<juce::Rectangle<int>> uncoveredPieces (juce::Rectangle<int> bounds, const juce::RectangleList<int>& covered)
+    {
+        if (covered.isEmpty())
+            return { bounds };
+
+        const auto segmentsOf = [&] (int y)
+        {
+            juce::RectangleList<int> row (bounds.withY (y).withHeight (1));
+            for (const auto& r : covered)
+                row.subtract (r);
+
+            std::vector<juce::Range<int>> parts, segments;
+            for (const auto& r : row)
+                parts.push_back (r.getHorizontalRange());
+            std::sort (parts.begin(), parts.end(), [] (auto a, auto b)
+                       { return a.getStart() < b.getStart(); });
+            for (const auto& part : parts)
+            {
+                if (! segments.empty() && segments.back().getEnd() == part.getStart())
+                    segments.back().setEnd (part.getEnd());
+                else
+                    segments.push_back (part);
+            }
+            return segments;
+        };
+
+        std::vector<juce::Rectangle<int>> pieces;
+        auto top = bounds.getY();
+        auto segments = segmentsOf (top);
+        for (auto y = top + 1; y <= bounds.getBottom(); ++y)
+        {
+            auto next = y < bounds.getBottom() ? segmentsOf (y) : std::vector<juce::Range<int>> { { -1, -1 } };
+            if (next == segments)
+                continue;
+
+            for (const auto& segment : segments)
+                pieces.push_back ({ segment.getStart(), top, segment.getLength(), y - top });
+            top = y;
+            segments = std::move (next);
+        }
+
+        return pieces;
+    }
 } // namespace
 
-juce::Image blurMask (const juce::Image& mask, int radius)
+juce::Image blurMask (const juce::Image& mask, int radius, const juce::RectangleList<int>& covered)
 {
     if (! isBlurrable (mask))
         return {};
@@ -90,93 +188,126 @@ juce::Image blurMask (const juce::Image& mask, int radius)
     }
 
     // Along the columns, in strips narrow enough that a strip's lines stay in the cache through
-    // every pass: each column between a zero row above and one below.
-    constexpr size_t stripWidth = 32;
+    // every pass: each column between a zero row above and one below. A strip is blurred only over
+    // the rows within reach of one not wholly covered (a wrong value travels a row per pass), each
+    // such stretch between rows that keep the value they came with.
+    constexpr size_t stripWidth = 16;
     std::vector<juce::uint16> rows ((h + 2) * stripWidth, 0), nextRows ((h + 2) * stripWidth, 0);
+    std::vector<int> coveredWidth (h);
+    std::vector<int> reach (h + 1);
     for (size_t left = 0; left < w; left += stripWidth)
     {
         const auto sw = std::min (stripWidth, w - left);
-        std::fill (rows.begin(), rows.end(), (juce::uint16) 0);
-        std::fill (nextRows.begin(), nextRows.end(), (juce::uint16) 0);
+        const juce::Rectangle<int> strip ((int) left, 0, (int) sw, (int) h);
 
-        for (size_t y = 0; y < h; ++y)
-            readPixels (rows.data() + (y + 1) * stripWidth, bitmap.getLinePointer ((int) y) + left * stride, sw, stride);
-
-        for (int pass = 0; pass < passes; ++pass)
+        std::fill (coveredWidth.begin(), coveredWidth.end(), 0);
+        for (const auto& r : covered)
         {
-            for (size_t y = 1; y <= h; ++y)
-            {
-                const auto* above = rows.data() + (y - 1) * stripWidth;
-                const auto* at = above + stripWidth;
-                const auto* below = at + stripWidth;
-                auto* out = nextRows.data() + y * stripWidth;
-                for (size_t x = 0; x < stripWidth; ++x)
-                    out[x] = average (above[x], at[x], below[x]);
-            }
-            std::swap (rows, nextRows);
+            const auto part = r.getIntersection (strip);
+            for (auto y = part.getY(); y < part.getBottom(); ++y)
+                coveredWidth[(size_t) y] += part.getWidth(); // the list's rectangles never overlap
         }
 
+        std::fill (reach.begin(), reach.end(), 0);
         for (size_t y = 0; y < h; ++y)
-            writePixels (bitmap.getLinePointer ((int) y) + left * stride, rows.data() + (y + 1) * stripWidth, sw, stride);
+        {
+            if (coveredWidth[y] >= (int) sw)
+                continue;
+
+            ++reach[(size_t) std::max (0, (int) y - passes)];
+            --reach[std::min (h, y + (size_t) passes + 1)];
+        }
+
+        std::fill (rows.begin(), rows.end(), (juce::uint16) 0);
+        for (size_t y = 0; y < h; ++y)
+            readPixels (rows.data() + (y + 1) * stripWidth, bitmap.getLinePointer ((int) y) + left * stride, sw, stride);
+        std::copy (rows.begin(), rows.end(), nextRows.begin());
+
+        int inside = 0;
+        for (size_t top = 0; top < h;)
+        {
+            inside += reach[top];
+            if (inside == 0)
+            {
+                ++top;
+                continue;
+            }
+
+            auto bottom = top + 1;
+            for (; bottom < h; ++bottom)
+            {
+                if (inside + reach[bottom] == 0)
+                    break;
+                inside += reach[bottom];
+            }
+
+            // Rows top..bottom - 1, as rows 1 + top.. of the buffers; the rows either side stay.
+            for (int pass = 0; pass < passes; ++pass)
+            {
+                averageRows<stripWidth> (rows.data() + top * stripWidth, nextRows.data() + (top + 1) * stripWidth, bottom - top);
+                std::swap (rows, nextRows);
+            }
+
+            for (auto y = top; y < bottom; ++y)
+                writePixels (bitmap.getLinePointer ((int) y) + left * stride, rows.data() + (y + 1) * stripWidth, sw, stride);
+
+            top = bottom;
+        }
     }
 
     return blurred;
 }
 
-juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour)
+juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour, const juce::RectangleList<int>& covered)
 {
     if (! blurred.isValid())
         return {};
 
-    // The framework fills colour through a mask as an edge table of runs of equal alpha: a run's
-    // first pixel is blended at the alpha, the rest of the run at the colour times alpha + 1 (both
-    // over 256). Onto a clear pixel a blend gives its source, so each pixel follows from its alpha
-    // and whether the pixel before it had the same.
-    const auto source = colour.getPixelARGB();
-    const auto scaled = [&source] (int by)
-    {
-        const auto part = [by] (juce::uint8 component)
-        { return (juce::uint8) (((juce::uint32) by * component) >> 8); };
-        juce::PixelARGB p;
-        p.setARGB (part (source.getAlpha()), part (source.getRed()), part (source.getGreen()), part (source.getBlue()));
-        return p;
-    };
-
-    std::array<juce::PixelARGB, 256> runStart, runRest;
-    for (int level = 0; level < 256; ++level)
-    {
-        runStart[(size_t) level] = level >= 255 ? source : scaled (level);
-        runRest[(size_t) level] = scaled (level + 1);
-    }
-
-    juce::Image layer (juce::Image::ARGB, blurred.getWidth(), blurred.getHeight(), false);
+    const auto colours = GlowColours::of (colour);
+    juce::Image layer (juce::Image::ARGB, blurred.getWidth(), blurred.getHeight(), ! covered.isEmpty());
     const juce::Image::BitmapData from (blurred, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (layer, juce::Image::BitmapData::writeOnly);
     // An ARGB mask gives its alpha byte.
     const auto alphaOffset = blurred.getFormat() == juce::Image::ARGB ? (size_t) juce::PixelARGB::indexA : 0;
 
     const auto fromStride = (size_t) from.pixelStride, toStride = (size_t) to.pixelStride;
+    std::vector<juce::Range<int>> skipped;
     for (int y = 0; y < from.height; ++y)
     {
         const auto* alpha = from.getLinePointer (y) + alphaOffset;
         auto* out = to.getLinePointer (y);
-        int before = 0;
 
-        for (int x = 0; x < from.width; ++x)
+        skipped.clear();
+        for (const auto& r : covered)
+            if (r.getY() <= y && y < r.getBottom())
+                skipped.push_back (r.getHorizontalRange());
+        std::sort (skipped.begin(), skipped.end(), [] (auto a, auto b)
+                   { return a.getStart() < b.getStart(); });
+        skipped.push_back ({ from.width, from.width });
+
+        int x = 0;
+        for (const auto& skip : skipped)
         {
-            // Both tables hold clear for a zero alpha: every pixel is written.
-            const int level = alpha[(size_t) x * fromStride];
-            reinterpret_cast<juce::PixelARGB*> (out + (size_t) x * toStride)->set (level == before ? runRest[(size_t) level] : runStart[(size_t) level]);
-            before = level;
+            const auto end = juce::jlimit (x, from.width, skip.getStart());
+            int before = x > 0 ? alpha[(size_t) (x - 1) * fromStride] : 0;
+
+            for (; x < end; ++x)
+            {
+                const int level = alpha[(size_t) x * fromStride];
+                reinterpret_cast<juce::PixelARGB*> (out + (size_t) x * toStride)->set (colours.at (level, before));
+                before = level;
+            }
+
+            x = juce::jmax (x, juce::jmin (from.width, skip.getEnd()));
         }
     }
 
     return layer;
 }
 
-KeptGlow KeptGlow::make (const juce::Image& blurredMask, juce::Point<int> origin, juce::Colour colour)
+KeptGlow KeptGlow::make (const juce::Image& blurredMask, juce::Point<int> origin, juce::Colour colour, const juce::RectangleList<int>& covered)
 {
-    return { blurredMask, makeColouredLayer (blurredMask, colour), origin, colour };
+    return { blurredMask, {}, origin, colour, covered, {} };
 }
 
 void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
@@ -185,9 +316,28 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
         return;
 
     const auto at = origin + offset;
+    const auto leaveOutCovered = [this, at] (juce::Graphics& cg)
+    {
+        for (const auto& r : covered)
+            cg.excludeClipRegion (r + at);
+    };
+
+    if (blendInto (g, at))
+        return;
+
+    std::optional<juce::Graphics::ScopedSaveState> saved;
+    if (! covered.isEmpty())
+    {
+        saved.emplace (g);
+        leaveOutCovered (g);
+    }
+
     const auto grid = pixelGridOf (g);
     if (juce::approximatelyEqual (grid.scale, 1.0f))
     {
+        if (coloured.isNull())
+            coloured = makeColouredLayer (mask, colour, covered);
+
         g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
         g.drawImageAt (coloured, at.x, at.y);
         return;
@@ -197,13 +347,71 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
     if (! scaled.isFor (grid, area))
     {
         scaled.create (grid, area, false);
+        // The framework resamples a mask over the whole bounds of the clip it fills through: the
+        // parts left showing are filled one at a time, each a whole stretch of the rows it spans,
+        // so that no stretch of equal alpha is cut.
         scaled.paintOver ([this, at] (juce::Graphics& sg)
                           {
             sg.setColour (colour);
-            sg.drawImageAt (mask, at.x, at.y, true); });
+            for (const auto& piece : uncoveredPieces (mask.getBounds(), covered))
+            {
+                const juce::Graphics::ScopedSaveState pieceOnly (sg);
+                sg.reduceClipRegion (piece + at);
+                sg.drawImageAt (mask, at.x, at.y, true);
+            } });
     }
 
     scaled.draw (g);
+}
+
+bool KeptGlow::blendInto (juce::Graphics& g, juce::Point<int> at) const
+{
+    // Straight onto the renderer's pixels when it would copy the coloured layer to whole pixels:
+    // each pixel blended with the colour its alpha gives, as drawing the layer blends it.
+    auto* state = softwareStateOf (g);
+    const auto* rectangles = state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
+    if (rectangles == nullptr || state->image.getFormat() != juce::Image::ARGB)
+        return false;
+
+    const auto placed = wholePixelPlacement (*state, juce::AffineTransform::translation ((float) at.x, (float) at.y));
+    if (! placed.has_value())
+        return false;
+
+    const auto place = *placed;
+    auto region = rectangles->clip;
+    region.clipTo (mask.getBounds() + place);
+    region.clipTo (state->image.getBounds());
+    for (const auto& r : covered)
+        region.subtract (r + place);
+
+    const auto colours = GlowColours::of (colour);
+    const juce::Image::BitmapData from (mask, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (state->image, juce::Image::BitmapData::readWrite);
+    const auto alphaOffset = mask.getFormat() == juce::Image::ARGB ? (size_t) juce::PixelARGB::indexA : 0;
+    const auto stride = (size_t) from.pixelStride;
+
+    for (const auto& r : region)
+    {
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            const auto* alpha = from.getLinePointer (y - place.y) + alphaOffset;
+            auto* out = reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (r.getX(), y));
+            auto x = r.getX() - place.x;
+            int before = x > 0 ? alpha[(size_t) (x - 1) * stride] : 0;
+
+            // Both tables hold clear for a zero alpha, and a clear blend leaves a pixel as it is:
+            // most of a shadow's or glow's rectangle is skipped so.
+            for (const auto end = r.getRight() - place.x; x < end; ++x, ++out)
+            {
+                const int level = alpha[(size_t) x * stride];
+                if (level != 0)
+                    out->blend (colours.at (level, before));
+                before = level;
+            }
+        }
+    }
+
+    return true;
 }
 
 void drawMaskShadow (juce::Graphics& g, const juce::Image& mask, juce::Colour colour, int radius, juce::Point<int> offset)

@@ -10,12 +10,18 @@
 #include "ui/Palette.h"
 #include "ui/PixelPicture.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ui
 {
 namespace
 {
 
     constexpr int haloWideRadius = 20, haloNarrowRadius = 9, glowRadius = 18, shadowRadius = 3;
+    // How far inside a key's face a glow under it may be wrong: a pixel of the face's edge blends
+    // the glow, and on a scaled display a glow's pixel is resampled from its neighbours.
+    constexpr int coveredMargin = 3;
 
     using KeySet = juce::uint32; // bit i set: key i is in the mask
 } // namespace
@@ -30,15 +36,35 @@ struct BlurredLayer
 
 struct PianoKeyboard::Layers
 {
-    int width = -1, height = -1, root = -1;
-    BlurredLayer blackShadow;
-    std::array<BlurredLayer, 12> glows;
+    int width = -1, height = -1;
 
-    // The halo and the keyboard with no key sounding, per set of enabled keys: a host switching
-    // keys back and forth finds each set it has shown before. The least recently used goes first.
+    // A key's glow by where the key lies (roots share them), and the black keys' shadow per root.
+    struct Glow
+    {
+        juce::Rectangle<int> key;
+        juce::uint32 lastUse = 0;
+        BlurredLayer layer;
+    };
+
+    std::array<Glow, 24> glows;
+    std::array<BlurredLayer, 12> blackShadows;
+
+    // A key as drawKey draws it, by its place and look: inside its round corners it is opaque.
+    struct KeyPicture
+    {
+        std::array<juce::uint32, 5> look {};
+        juce::uint32 lastUse = 0;
+        PixelPicture picture;
+    };
+
+    std::array<KeyPicture, 64> keyPictures;
+
+    // The halo and the keyboard with no key sounding, per root and set of enabled keys: a host
+    // switching keys back and forth finds each set it has shown before. The least recently used
+    // goes first.
     struct ForKeys
     {
-        KeySet keys = 0;
+        juce::uint32 keys = 0;
         juce::uint32 lastUse = 0;
         BlurredLayer haloWide, haloNarrow;
         PixelPicture silent;
@@ -47,25 +73,61 @@ struct PianoKeyboard::Layers
     std::array<ForKeys, 4> forKeys;
     juce::uint32 useCounter = 0;
 
-    ForKeys& of (KeySet keys)
+    // The least recently used of entries, or the one that matches.
+    template <typename Entry, typename Matches>
+    static Entry& find (Entry* begin, Entry* end, juce::uint32& counter, Matches&& matches)
     {
-        auto* oldest = &forKeys[0];
-        for (auto& entry : forKeys)
+        auto* oldest = begin;
+        for (auto* entry = begin; entry != end; ++entry)
         {
-            if (entry.lastUse != 0 && entry.keys == keys)
+            if (entry->lastUse != 0 && matches (*entry))
             {
-                entry.lastUse = ++useCounter;
-                return entry;
+                entry->lastUse = ++counter;
+                return *entry;
             }
 
-            if (entry.lastUse < oldest->lastUse)
-                oldest = &entry;
+            if (entry->lastUse < oldest->lastUse)
+                oldest = entry;
         }
 
-        *oldest = ForKeys();
-        oldest->keys = keys;
-        oldest->lastUse = ++useCounter;
+        *oldest = Entry();
+        oldest->lastUse = ++counter;
         return *oldest;
+    }
+
+    ForKeys* find (juce::uint32 keys)
+    {
+        for (auto& entry : forKeys)
+            if (entry.lastUse != 0 && entry.keys == keys)
+                return &entry;
+        return nullptr;
+    }
+
+    ForKeys& of (juce::uint32 keys)
+    {
+        auto& entry = find (
+            forKeys.data(), forKeys.data() + forKeys.size(), useCounter, [keys] (const ForKeys& e)
+            { return e.keys == keys; });
+        entry.keys = keys;
+        return entry;
+    }
+
+    PixelPicture& pictureOf (const std::array<juce::uint32, 5>& look)
+    {
+        auto& entry = find (
+            keyPictures.data(), keyPictures.data() + keyPictures.size(), useCounter, [&look] (const KeyPicture& e)
+            { return e.look == look; });
+        entry.look = look;
+        return entry.picture;
+    }
+
+    BlurredLayer& glowOf (juce::Rectangle<int> key)
+    {
+        auto& entry = find (
+            glows.data(), glows.data() + glows.size(), useCounter, [key] (const Glow& e)
+            { return e.key == key; });
+        entry.key = key;
+        return entry.layer;
     }
 };
 
@@ -268,6 +330,37 @@ void PianoKeyboard::drawKey (juce::Graphics& g, juce::Rectangle<float> r, float 
     g.restoreState();
 }
 
+void PianoKeyboard::drawKeptKey (juce::Graphics& g, bool useCache, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite)
+{
+    // Inside its round corners the face's first fill covers every pixel: there a key is the same
+    // over anything, and is copied from its picture; only its edges are drawn.
+    const auto left = (int) std::ceil (r.getX()) + 1, right = (int) std::floor (r.getRight()) - 1;
+    const auto top = (int) std::ceil (r.getY() + radius) + 1, bottom = (int) std::floor (r.getBottom() - radius) - 1;
+    if (! useCache || right - left < 4 || bottom - top < 4)
+    {
+        drawKey (g, r, radius, enabled, pressed, isWhite);
+        return;
+    }
+
+    const juce::Rectangle<int> inside (left, top, right - left, bottom - top);
+    const auto look = std::array<juce::uint32, 5> { stateWord (r.getX()), stateWord (r.getY()), stateWord (r.getWidth()), stateWord (r.getHeight()), (stateWord (radius) & ~7u) | (enabled ? 1u : 0u) | (pressed ? 2u : 0u) | (isWhite ? 4u : 0u) };
+    auto& picture = currentLayers().pictureOf (look);
+    const auto grid = pixelGridOf (g);
+    const auto area = r.getSmallestIntegerContainer().expanded (2);
+    if (! picture.isFor (grid, area))
+    {
+        picture.create (grid, area, false);
+        picture.paintOver ([&] (juce::Graphics& kg)
+                           { drawKey (kg, r, radius, enabled, pressed, isWhite); });
+    }
+
+    picture.drawOpaque (g, inside);
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.excludeClipRegion (inside);
+    drawKey (g, r, radius, enabled, pressed, isWhite);
+}
+
 void PianoKeyboard::drawKeyLight (juce::Graphics& g, juce::Rectangle<float> r, float radius, int velocity) const
 {
     const auto level = juce::jmax ((float) velocity / 127.0f, 0.18f);
@@ -334,8 +427,23 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache, Sounding so
     for (int i = 0; i < 12; ++i)
         enabledKeys |= noteEnabled[(size_t) i] ? (1u << i) : 0u;
 
-    auto& silent = currentLayers().of (enabledKeys).silent;
+    const auto shownKeys = ((juce::uint32) getRoot() << 12) | enabledKeys;
+    const auto shownBefore = std::find (shownLately.begin(), shownLately.end(), shownKeys) != shownLately.end();
+    if (! shownBefore)
+    {
+        shownLately[nextShown] = shownKeys;
+        nextShown = (nextShown + 1) % shownLately.size();
+    }
+
     const auto grid = pixelGridOf (g);
+    auto* keptKeys = currentLayers().find (shownKeys);
+    if (! shownBefore && (keptKeys == nullptr || ! keptKeys->silent.isFor (grid, bounds)))
+    {
+        drawKeyboard (g, true, sounding, bounds, true);
+        return;
+    }
+
+    auto& silent = currentLayers().of (shownKeys).silent;
     if (! silent.isFor (grid, bounds))
     {
         silent.create (grid, bounds, false);
@@ -343,10 +451,7 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache, Sounding so
                           { drawKeyboard (sg, true, {}, bounds, true); });
     }
 
-    g.saveState();
-    g.reduceClipRegion (interior);
-    silent.draw (g);
-    g.restoreState();
+    silent.drawOpaque (g, interior);
 
     if (sounding.lit && sounding.key >= 0 && sounding.key < 12)
     {
@@ -365,10 +470,7 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache, Sounding so
             if (shown.isEmpty())
                 continue;
 
-            g.saveState();
-            g.reduceClipRegion (shown);
-            silent.draw (g);
-            g.restoreState();
+            silent.drawOpaque (g, shown);
         }
     }
 
@@ -382,15 +484,69 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache, Sounding so
 PianoKeyboard::Layers& PianoKeyboard::currentLayers()
 {
     auto& cache = *layers;
-    if (cache.width != getWidth() || cache.height != getHeight() || cache.root != getRoot())
+    if (cache.width != getWidth() || cache.height != getHeight())
     {
         cache = Layers();
         cache.width = getWidth();
         cache.height = getHeight();
-        cache.root = getRoot();
     }
 
     return cache;
+}
+
+void PianoKeyboard::drawWell (juce::Graphics& g, bool useCache)
+{
+    const auto bounds = getLocalBounds();
+    const auto interior = bounds.reduced (3);
+    if (! useCache || interior.getWidth() < 3 || interior.getHeight() < 3)
+    {
+        drawInsetWell (g, bounds.toFloat(), 8.0f);
+        return;
+    }
+
+    // Inside the round corners the well's first fill is opaque, so its picture there is what
+    // drawing it over anything gives.
+    const auto grid = pixelGridOf (g);
+    if (! well.isFor (grid, bounds))
+    {
+        well.create (grid, bounds, false);
+        well.paintOver ([bounds] (juce::Graphics& wg)
+                        { drawInsetWell (wg, bounds.toFloat(), 8.0f); });
+    }
+
+    well.drawOpaque (g, interior);
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.excludeClipRegion (interior);
+    drawInsetWell (g, bounds.toFloat(), 8.0f);
+}
+
+juce::RectangleList<int> PianoKeyboard::coveredByKeys() const
+{
+    juce::RectangleList<int> covered;
+    // Each face less its round corners: a cross of a tall and a wide rectangle.
+    const auto inside = [&covered] (juce::Rectangle<float> face, float cornerRadius)
+    {
+        const auto left = (int) std::ceil (face.getX()) + coveredMargin;
+        const auto top = (int) std::ceil (face.getY()) + coveredMargin;
+        const auto right = (int) std::floor (face.getRight()) - coveredMargin;
+        const auto bottom = (int) std::floor (face.getBottom()) - coveredMargin;
+        const auto corner = (int) std::ceil (cornerRadius);
+        for (const auto inset : { juce::Point<int> (corner, 0), { 0, corner } })
+            if (right - left > 2 * inset.x && bottom - top > 2 * inset.y)
+                covered.add ({ left + inset.x, top + inset.y, right - left - 2 * inset.x, bottom - top - 2 * inset.y });
+    };
+
+    for (int i = 0; i < 12; ++i)
+    {
+        const auto place = getKeyPlace (i);
+        if (place.isBlack)
+            inside (blackKeyBounds (place.number), 3.0f);
+        else
+            inside (whiteKeyFaceBounds (place.number), 4.0f);
+    }
+
+    return covered;
 }
 
 void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sounding, juce::Rectangle<int> only, bool keysToo)
@@ -422,7 +578,9 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
     // Glow or shadow of a set of keys. Uncached, the mask has the widget's size and is blurred
     // now; cached, it covers only the keys and the blur's reach (2 x radius passes), which gives
     // the same pixels, and is blurred and coloured once.
-    const auto drawLayer = [&] (KeySet keys, juce::Colour colour, int radius, juce::Point<int> offset, BlurredLayer& slot)
+    // A layer drawn under every key (coverable) need not be blurred, coloured or drawn where the
+    // keys' faces cover it.
+    const auto drawLayer = [&] (KeySet keys, juce::Colour colour, int radius, juce::Point<int> offset, BlurredLayer& slot, bool coverable = false)
     {
         if (width < 3 || height < 3)
             return;
@@ -441,14 +599,17 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
                     reach = reach.getUnion (keyShape (i).getBounds());
 
             const auto area = reach.getSmallestIntegerContainer().expanded (2 * radius + 1).getIntersection (bounds);
-            slot.glow = KeptGlow::make (blurMask (renderMask (keys, area), radius), area.getPosition(), colour);
+            auto covered = coverable ? coveredByKeys() : juce::RectangleList<int>();
+            covered.clipTo (area);
+            covered.offsetAll (-area.getPosition());
+            slot.glow = KeptGlow::make (blurMask (renderMask (keys, area), radius, covered), area.getPosition(), colour, covered);
             slot.built = true;
         }
 
         slot.glow.draw (g, offset);
     };
 
-    drawInsetWell (g, bounds.toFloat(), 8.0f);
+    drawWell (g, useCache);
 
     KeySet enabledKeys = 0, blackKeys = 0;
     for (int i = 0; i < 12; ++i)
@@ -461,15 +622,15 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
     if (width > 0 && height > 0 && enabledKeys != 0)
     {
         BlurredLayer unused;
-        auto* halos = useCache ? &cache.of (enabledKeys) : nullptr;
-        drawLayer (enabledKeys, accentColour.withAlpha (0.28f), haloWideRadius, {}, halos != nullptr ? halos->haloWide : unused);
-        drawLayer (enabledKeys, accentColour.withAlpha (0.55f), haloNarrowRadius, {}, halos != nullptr ? halos->haloNarrow : unused);
+        auto* halos = useCache ? &cache.of (((juce::uint32) root << 12) | enabledKeys) : nullptr;
+        drawLayer (enabledKeys, accentColour.withAlpha (0.28f), haloWideRadius, {}, halos != nullptr ? halos->haloWide : unused, true);
+        drawLayer (enabledKeys, accentColour.withAlpha (0.55f), haloNarrowRadius, {}, halos != nullptr ? halos->haloNarrow : unused, true);
     }
 
     const auto isLitKey = [lit, litKey] (int i)
     { return lit && i == litKey; };
-    const auto glowSlot = [&cache, litKey]() -> BlurredLayer&
-    { return cache.glows[(size_t) juce::jlimit (0, 11, litKey)]; };
+    const auto glowSlot = [this, &cache, litKey]() -> BlurredLayer&
+    { return cache.glowOf (keyShape (juce::jlimit (0, 11, litKey)).getBounds().getSmallestIntegerContainer()); };
 
     // White keys; the glow of a lit one lies under the black keys.
     for (int i = 0; i < 12; ++i)
@@ -487,7 +648,7 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
         if (! keysToo || misses (r))
             continue;
 
-        drawKey (g, r, 4.0f, noteEnabled[(size_t) i], pressed, true);
+        drawKeptKey (g, useCache, r, 4.0f, noteEnabled[(size_t) i], pressed, true);
 
         if (pressed)
             drawKeyLight (g, r, 4.0f, velocity);
@@ -514,7 +675,7 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
         g.drawLine (x + 0.8f, 5.0f, x + 0.8f, h + 5.0f, 1.0f);
     }
 
-    drawLayer (blackKeys, juce::Colours::black.withAlpha (0.8f), shadowRadius, { 0, 2 }, cache.blackShadow);
+    drawLayer (blackKeys, juce::Colours::black.withAlpha (0.8f), shadowRadius, { 0, 2 }, cache.blackShadows[(size_t) root]);
 
     for (int i = 0; i < 12; ++i)
     {
@@ -526,7 +687,7 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
         if (! keysToo || misses (r))
             continue;
 
-        drawKey (g, r, 3.0f, noteEnabled[(size_t) i], isLitKey (i), false);
+        drawKeptKey (g, useCache, r, 3.0f, noteEnabled[(size_t) i], isLitKey (i), false);
         if (isLitKey (i))
             drawKeyLight (g, r, 3.0f, velocity);
     }
@@ -538,7 +699,7 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
         drawLayer (1u << litKey, playColour.withAlpha (0.85f), glowRadius, {}, glowSlot());
         if (keysToo)
         {
-            drawKey (g, r, 3.0f, noteEnabled[(size_t) litKey], true, false);
+            drawKeptKey (g, useCache, r, 3.0f, noteEnabled[(size_t) litKey], true, false);
             drawKeyLight (g, r, 3.0f, velocity);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "ui/DeferredAttachment.h"
 #include "ui/KeptPixels.h"
+#include "ui/PixelPicture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -70,8 +71,14 @@ private:
     // the well, the halo, the glows and the shadow are drawn.
     void drawKeyboard (juce::Graphics& g, bool useCache, Sounding sounding, juce::Rectangle<int> only, bool keysToo);
     void drawKey (juce::Graphics& g, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite) const;
+    // The same, from a kept picture of the key where it is opaque when useCache.
+    void drawKeptKey (juce::Graphics& g, bool useCache, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite);
     void drawKeyLight (juce::Graphics& g, juce::Rectangle<float> r, float radius, int velocity) const;
     juce::Path keyShape (int key) const;
+    // The well, from a kept picture where it is opaque when useCache.
+    void drawWell (juce::Graphics& g, bool useCache);
+    // Pixels that the keys' opaque faces cover, a few pixels in from their edges.
+    juce::RectangleList<int> coveredByKeys() const;
 
     OrvoAudioProcessor* processor;
     int scaleIndex;
@@ -85,6 +92,11 @@ private:
     // colour change. Message thread only, like painting.
     std::unique_ptr<Layers> layers;
     std::unique_ptr<KeptPixels> kept;
+    PixelPicture well; // inside the well's round corners, where it is opaque
+    // The latest roots and sets of enabled keys shown: a keyboard is kept without a sounding key
+    // only for one shown again, so that a host setting new keys at every tick draws each once.
+    std::array<juce::uint32, 8> shownLately {};
+    size_t nextShown = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoKeyboard)
 };

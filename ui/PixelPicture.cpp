@@ -3,7 +3,6 @@
 #include "ui/SoftwareTarget.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace ui
 {
@@ -23,64 +22,6 @@ namespace
     juce::AffineTransform toPicture (const PixelGrid& grid, juce::Rectangle<int> physical)
     {
         return juce::AffineTransform::scale (grid.scale).translated (grid.offset.x - (float) physical.getX(), grid.offset.y - (float) physical.getY());
-    }
-
-    // Draws an opaque picture as the framework's software renderer would, by copying its rows:
-    // the renderer blends them one pixel at a time through an edge table, which for a window-sized
-    // panel costs more than the copy. Only where the renderer would copy too (a rectangle clip, a
-    // whole-pixel move); false when it must draw the picture itself.
-    bool copyOpaque (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& pictureToUser)
-    {
-        auto* state = softwareStateOf (g);
-        if (state == nullptr || picture.getFormat() != juce::Image::RGB)
-            return false;
-
-        const auto* rectangles = dynamic_cast<const RectangleClip*> (state->clip.get());
-        const auto& target = state->image;
-        if (rectangles == nullptr || state->fillType.colour.getAlpha() != 255 || ! target.isValid()
-            || (target.getFormat() != juce::Image::ARGB && target.getFormat() != juce::Image::RGB))
-            return false;
-
-        // The renderer's own test for a plain blit, and its rounding of the move.
-        const auto t = state->transform.getTransformWith (pictureToUser);
-        if (! SoftwareState::isOnlyTranslationAllowingError (t, 0.002f))
-            return false;
-
-        auto tx = (int) (t.getTranslationX() * 256.0f);
-        auto ty = (int) (t.getTranslationY() * 256.0f);
-        if (state->interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
-            return false;
-
-        tx = (tx + 128) >> 8;
-        ty = (ty + 128) >> 8;
-        const auto shown = juce::Rectangle<int> (tx, ty, picture.getWidth(), picture.getHeight()).getIntersection (target.getBounds());
-
-        const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData to (target, juce::Image::BitmapData::readWrite);
-        const auto toARGB = target.getFormat() == juce::Image::ARGB;
-
-        for (auto r : rectangles->clip)
-        {
-            r = r.getIntersection (shown);
-            for (int y = r.getY(); y < r.getBottom(); ++y)
-            {
-                const auto* src = reinterpret_cast<const juce::PixelRGB*> (from.getPixelPointer (r.getX() - tx, y - ty));
-                auto* line = to.getPixelPointer (r.getX(), y);
-
-                if (! toARGB)
-                {
-                    std::memcpy (line, src, (size_t) r.getWidth() * sizeof (juce::PixelRGB));
-                    continue;
-                }
-
-                // An opaque pixel blended onto any pixel replaces it.
-                auto* dst = reinterpret_cast<juce::PixelARGB*> (line);
-                for (int x = 0; x < r.getWidth(); ++x)
-                    dst[x].set (src[x]);
-            }
-        }
-
-        return true;
     }
 } // namespace
 
@@ -158,8 +99,21 @@ void PixelPicture::draw (juce::Graphics& g) const
     g.reduceClipRegion (area);
     g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
     const auto toUser = toPicture (grid, physical).inverted();
-    if (! copyOpaque (g, image, toUser))
+    if (image.getFormat() == juce::Image::RGB)
+        drawOpaqueImage (g, image, toUser);
+    else
         g.drawImageTransformed (image, toUser);
     g.restoreState();
+}
+
+void PixelPicture::drawOpaque (juce::Graphics& g, juce::Rectangle<int> part) const
+{
+    if (image.isNull() || ! g.clipRegionIntersects (part.getIntersection (area)))
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (part.getIntersection (area));
+    g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
+    drawOpaqueImage (g, image, toPicture (grid, physical).inverted());
 }
 } // namespace ui

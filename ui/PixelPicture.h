@@ -44,6 +44,9 @@ public:
     // The picture's pixels over what g shows within its area (g's clip applies), copied when g
     // paints on the picture's grid.
     void draw (juce::Graphics& g) const;
+    // The same within part, where the caller knows every pixel of the picture is opaque: copied by
+    // rows instead of blended pixel by pixel.
+    void drawOpaque (juce::Graphics& g, juce::Rectangle<int> part) const;
 
     juce::Rectangle<int> getArea() const { return area; }
 

@@ -2,10 +2,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <optional>
 #include <typeinfo>
 
 // What the framework's software renderer keeps to itself and the kept pictures need: the image it
-// draws on, its clip and its transform. Message thread, like painting.
+// draws on, its clip and its transform; and drawings that copy pixels onto that image where the
+// renderer would blend each to the same value. Message thread, like painting.
 namespace ui
 {
 using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
@@ -40,4 +42,13 @@ inline juce::AffineTransform deviceTransformOf (const SoftwareState& state)
     return state.transform.isOnlyTranslated ? juce::AffineTransform::translation (state.transform.offset)
                                             : state.transform.complexTransform;
 }
+
+// Where the renderer puts the origin of an image drawn with imageTransform (from the image's
+// pixels to user space) when it copies the image to whole pixels; none when it would resample.
+std::optional<juce::Point<int>> wholePixelPlacement (const SoftwareState& state, const juce::AffineTransform& imageTransform);
+
+// g.drawImageTransformed (image, transform) at full opacity, for an image whose pixels are opaque
+// wherever g's clip reaches: the renderer would blend each of them to a copy, which is made here
+// by rows. Drawn by the renderer where it would resample or clips by other than rectangles.
+void drawOpaqueImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 } // namespace ui

@@ -350,3 +350,45 @@ TEST (PianoKeyboard, DegenerateSizesDrawWithoutBlurringOutsideTheirLayers)
         f.keyboard.paintWithoutCache (g);
     }
 }
+
+TEST (PianoKeyboard, KeySetsNewOrShownAgainDrawAsFreshOnes)
+{
+    // A host setting new keys at every tick: a set never shown is drawn straight, one shown again
+    // from the kept keyboard without a sounding key, at the window's sizes and on a display of
+    // scale 2 (at fractional scales the framework's own blur of a fresh drawing differs more).
+    juce::Random random (26);
+    for (const auto size : { juce::Point<int> (421, 98), { 866, 250 } })
+    {
+        for (const auto displayScale : { 1.0f, 2.0f })
+        {
+            KeyboardFixture f (size.x, size.y);
+            const auto render = [&f, displayScale] (bool cached)
+            {
+                juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (f.keyboard.getWidth() + 1) * displayScale), juce::roundToInt ((float) (f.keyboard.getHeight() + 1) * displayScale), true);
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (displayScale));
+                g.setOrigin (1, 1);
+                if (cached)
+                    f.keyboard.paint (g);
+                else
+                    f.keyboard.paintWithoutCache (g);
+                return image;
+            };
+
+            for (int round = 0; round < 3; ++round)
+            {
+                f.setRoot (random.nextInt (12));
+                for (int i = 0; i < 12; ++i)
+                    setPlainValue (*f.processor, "aNote" + juce::String (i), random.nextBool() ? 1.0f : 0.0f);
+
+                const auto key = random.nextInt (12);
+                for (const auto velocity : { 40, 41 })
+                {
+                    stageNote (*f.processor, 60, 0, key, velocity);
+                    EXPECT_LE (uitest::maxChannelDifference (render (true), render (false)), 1)
+                        << size.x << " x " << size.y << ", scale " << displayScale << ", round " << round << ", velocity " << velocity;
+                }
+            }
+        }
+    }
+}
