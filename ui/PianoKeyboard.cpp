@@ -95,14 +95,6 @@ struct PianoKeyboard::Layers
         return *oldest;
     }
 
-    ForKeys* find (juce::uint32 keys)
-    {
-        for (auto& entry : forKeys)
-            if (entry.lastUse != 0 && entry.keys == keys)
-                return &entry;
-        return nullptr;
-    }
-
     ForKeys& of (juce::uint32 keys)
     {
         auto& entry = find (
@@ -427,22 +419,11 @@ void PianoKeyboard::paintKeyboard (juce::Graphics& g, bool useCache, Sounding so
     for (int i = 0; i < 12; ++i)
         enabledKeys |= noteEnabled[(size_t) i] ? (1u << i) : 0u;
 
+    // Always through the kept keyboard without a sounding key: drawn there, at the picture's own
+    // place, its edges fall a shade differently than drawn at the window's, and a state must look
+    // the same the first time and every time after.
     const auto shownKeys = ((juce::uint32) getRoot() << 12) | enabledKeys;
-    const auto shownBefore = std::find (shownLately.begin(), shownLately.end(), shownKeys) != shownLately.end();
-    if (! shownBefore)
-    {
-        shownLately[nextShown] = shownKeys;
-        nextShown = (nextShown + 1) % shownLately.size();
-    }
-
     const auto grid = pixelGridOf (g);
-    auto* keptKeys = currentLayers().find (shownKeys);
-    if (! shownBefore && (keptKeys == nullptr || ! keptKeys->silent.isFor (grid, bounds)))
-    {
-        drawKeyboard (g, true, sounding, bounds, true);
-        return;
-    }
-
     auto& silent = currentLayers().of (shownKeys).silent;
     if (! silent.isFor (grid, bounds))
     {

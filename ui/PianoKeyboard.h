@@ -93,10 +93,6 @@ private:
     std::unique_ptr<Layers> layers;
     std::unique_ptr<KeptPixels> kept;
     PixelPicture well; // inside the well's round corners, where it is opaque
-    // The latest roots and sets of enabled keys shown: a keyboard is kept without a sounding key
-    // only for one shown again, so that a host setting new keys at every tick draws each once.
-    std::array<juce::uint32, 8> shownLately {};
-    size_t nextShown = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoKeyboard)
 };

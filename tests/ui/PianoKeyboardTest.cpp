@@ -351,11 +351,11 @@ TEST (PianoKeyboard, DegenerateSizesDrawWithoutBlurringOutsideTheirLayers)
     }
 }
 
-TEST (PianoKeyboard, KeySetsNewOrShownAgainDrawAsFreshOnes)
+TEST (PianoKeyboard, NewKeySetsAndNotesDrawAsFreshOnes)
 {
-    // A host setting new keys at every tick: a set never shown is drawn straight, one shown again
-    // from the kept keyboard without a sounding key, at the window's sizes and on a display of
-    // scale 2 (at fractional scales the framework's own blur of a fresh drawing differs more).
+    // A host setting new keys at every tick: each new set is kept without a sounding key, and each
+    // note drawn over it, at the window's sizes and on a display of scale 2 (at fractional scales
+    // the framework's own blur of a fresh drawing differs more).
     juce::Random random (26);
     for (const auto size : { juce::Point<int> (421, 98), { 866, 250 } })
     {
