@@ -30,6 +30,21 @@ struct KeyboardFixture
 
     float note (int i) { return getPlainValue (*processor, "aNote" + juce::String (i)); }
 
+    // On a display of the given scale (the kept pictures follow it), one unit in from the
+    // window's corner.
+    juce::Image render (float displayScale, bool cached)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (keyboard.getWidth() + 1) * displayScale), juce::roundToInt ((float) (keyboard.getHeight() + 1) * displayScale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (displayScale));
+        g.setOrigin (1, 1);
+        if (cached)
+            keyboard.paint (g);
+        else
+            keyboard.paintWithoutCache (g);
+        return image;
+    }
+
     std::unique_ptr<OrvoAudioProcessor> processor = makeProcessor (juce::AudioProcessor::wrapperType_Standalone);
     ui::PianoKeyboard keyboard { *processor, 'a', 0, ui::accentColourA };
 };
@@ -299,21 +314,6 @@ TEST (PianoKeyboard, CachedLayersDrawTheSamePixelsAsFreshOnes)
     };
 
     KeyboardFixture f;
-    // On a display of the given scale (the kept pictures follow it), one unit in from the
-    // window's corner.
-    const auto render = [&f] (float displayScale, bool cached)
-    {
-        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (f.keyboard.getWidth() + 1) * displayScale), juce::roundToInt ((float) (f.keyboard.getHeight() + 1) * displayScale), true);
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (displayScale));
-        g.setOrigin (1, 1);
-        if (cached)
-            f.keyboard.paint (g);
-        else
-            f.keyboard.paintWithoutCache (g);
-        return image;
-    };
-
     for (const auto displayScale : { 1.0f, 2.0f, 1.0f })
     {
         for (const auto& s : states)
@@ -325,9 +325,9 @@ TEST (PianoKeyboard, CachedLayersDrawTheSamePixelsAsFreshOnes)
             if (s.scale < 0)
                 f.processor->soundingNote = -1;
 
-            const auto cached = render (displayScale, true);
-            const auto again = render (displayScale, true);
-            const auto fresh = render (displayScale, false);
+            const auto cached = f.render (displayScale, true);
+            const auto again = f.render (displayScale, true);
+            const auto fresh = f.render (displayScale, false);
 
             EXPECT_LE (uitest::maxChannelDifference (cached, fresh), 1) << "scale " << displayScale << ", " << s.width << " x " << s.height << ", root " << s.root << ", key " << s.pitchClass;
             EXPECT_TRUE (uitest::sameImage (cached, again));
@@ -362,18 +362,6 @@ TEST (PianoKeyboard, NewKeySetsAndNotesDrawAsFreshOnes)
         for (const auto displayScale : { 1.0f, 2.0f })
         {
             KeyboardFixture f (size.x, size.y);
-            const auto render = [&f, displayScale] (bool cached)
-            {
-                juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) (f.keyboard.getWidth() + 1) * displayScale), juce::roundToInt ((float) (f.keyboard.getHeight() + 1) * displayScale), true);
-                juce::Graphics g (image);
-                g.addTransform (juce::AffineTransform::scale (displayScale));
-                g.setOrigin (1, 1);
-                if (cached)
-                    f.keyboard.paint (g);
-                else
-                    f.keyboard.paintWithoutCache (g);
-                return image;
-            };
 
             for (int round = 0; round < 3; ++round)
             {
@@ -385,7 +373,7 @@ TEST (PianoKeyboard, NewKeySetsAndNotesDrawAsFreshOnes)
                 for (const auto velocity : { 40, 41 })
                 {
                     stageNote (*f.processor, 60, 0, key, velocity);
-                    EXPECT_LE (uitest::maxChannelDifference (render (true), render (false)), 1)
+                    EXPECT_LE (uitest::maxChannelDifference (f.render (displayScale, true), f.render (displayScale, false)), 1)
                         << size.x << " x " << size.y << ", scale " << displayScale << ", round " << round << ", velocity " << velocity;
                 }
             }
