@@ -31,7 +31,7 @@ namespace
 struct BlurredLayer
 {
     KeptGlow glow;
-    bool built = false;
+    bool built = false, leavesKeysOut = false;
 };
 
 struct PianoKeyboard::Layers
@@ -572,7 +572,12 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
             return;
         }
 
-        if (! slot.built || slot.glow.colour != colour)
+        // On a grid of whole pixels per unit: resampled by a fraction, the halo's pixels at the
+        // edges of what the keys cover come out other than filling the whole mask gives.
+        const auto grid = pixelGridOf (g);
+        const auto leaveKeysOut = coverable && juce::approximatelyEqual (grid.scale, std::round (grid.scale))
+                                  && grid.offset.isOrigin();
+        if (! slot.built || slot.glow.colour != colour || slot.leavesKeysOut != leaveKeysOut)
         {
             juce::Rectangle<float> reach;
             for (int i = 0; i < 12; ++i)
@@ -580,11 +585,12 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
                     reach = reach.getUnion (keyShape (i).getBounds());
 
             const auto area = reach.getSmallestIntegerContainer().expanded (2 * radius + 1).getIntersection (bounds);
-            auto covered = coverable ? coveredByKeys() : juce::RectangleList<int>();
+            auto covered = leaveKeysOut ? coveredByKeys() : juce::RectangleList<int>();
             covered.clipTo (area);
             covered.offsetAll (-area.getPosition());
             slot.glow = KeptGlow::make (blurMask (renderMask (keys, area), radius, covered), area.getPosition(), colour, covered);
             slot.built = true;
+            slot.leavesKeysOut = leaveKeysOut;
         }
 
         slot.glow.draw (g, offset);
