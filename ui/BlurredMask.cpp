@@ -316,12 +316,6 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
         return;
 
     const auto at = origin + offset;
-    const auto leaveOutCovered = [this, at] (juce::Graphics& cg)
-    {
-        for (const auto& r : covered)
-            cg.excludeClipRegion (r + at);
-    };
-
     if (blendInto (g, at))
         return;
 
@@ -329,7 +323,8 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
     if (! covered.isEmpty())
     {
         saved.emplace (g);
-        leaveOutCovered (g);
+        for (const auto& r : covered)
+            g.excludeClipRegion (r + at);
     }
 
     const auto grid = pixelGridOf (g);

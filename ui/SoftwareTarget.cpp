@@ -1,6 +1,5 @@
 #include "ui/SoftwareTarget.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace ui
