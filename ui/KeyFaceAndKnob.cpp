@@ -4,7 +4,9 @@
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
 #include "ui/KeptPixels.h"
+#include "ui/PixelPicture.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -69,6 +71,61 @@ namespace
         const auto r = c.getFloatRed(), gr = c.getFloatGreen(), b = c.getFloatBlue();
         return std::sqrt (0.241f * r * r + 0.691f * gr * gr + 0.068f * b * b);
     }
+
+    void paintFaceLight (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour accent)
+    {
+        const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
+        auto light = verticalGradient (accent.interpolatedWith (juce::Colours::white, 0.18f), accent.interpolatedWith (juce::Colours::black, 0.22f), rect);
+        light.addColour (0.52, accent);
+        g.setGradientFill (light);
+        g.fillRoundedRectangle (rect, 4.0f);
+
+        g.setGradientFill (linearGradient (clearBlack, { x, y + h - 7.0f }, juce::Colours::black.withAlpha (0.28f), { x, y + h }));
+        g.fillRoundedRectangle ({ x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f) }, 4.0f);
+
+        g.setColour (juce::Colours::white.withAlpha (0.55f));
+        g.drawLine (x + 4.0f, y + 1.0f, x + w - 4.0f, y + 1.0f, 1.0f);
+
+        g.setColour (accent.interpolatedWith (juce::Colours::black, 0.55f));
+        g.drawRoundedRectangle (halfPixelRect (rect), 4.0f, 1.0f);
+    }
+
+    // The whole light is one layer so that it fades as a unit. Selectors fade their keys at every
+    // frame while the light itself never changes: it is drawn once per place on the pixel grid,
+    // size and accent, and blended at its level as the layer would be.
+    void drawFaceLight (juce::Graphics& g, juce::Rectangle<float> rect, float lit, juce::Colour accent)
+    {
+        struct Entry
+        {
+            PixelGrid grid;
+            juce::Rectangle<float> rect;
+            juce::uint32 accent = 0;
+            PixelPicture picture;
+            juce::uint32 lastUse = 0;
+        };
+
+        static std::array<Entry, 32> entries;
+        static juce::uint32 uses = 0;
+
+        const auto grid = pixelGridOf (g);
+        auto found = std::find_if (entries.begin(), entries.end(), [&] (const Entry& e)
+                                   { return ! e.picture.isNull() && e.grid == grid && e.rect == rect && e.accent == accent.getARGB(); });
+
+        if (found == entries.end())
+        {
+            found = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+                                      { return a.lastUse < b.lastUse; });
+            found->grid = grid;
+            found->rect = rect;
+            found->accent = accent.getARGB();
+            found->picture.create (grid, rect.getSmallestIntegerContainer(), false);
+            found->picture.paintOver ([&] (juce::Graphics& lg)
+                                      { paintFaceLight (lg, rect, accent); });
+        }
+
+        found->lastUse = ++uses;
+        found->picture.drawFaded (g, lit);
+    }
 } // namespace
 
 juce::Colour drawButtonFace (juce::Graphics& g,
@@ -79,7 +136,7 @@ juce::Colour drawButtonFace (juce::Graphics& g,
                              bool down)
 {
     lit = juce::jlimit (0.0f, 1.0f, lit);
-    const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
+    const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth();
 
     const juce::Colour raisedTop (0xff30323a), raisedBottom (0xff191a1e);
     auto face = verticalGradient (down ? raisedBottom : raisedTop, down ? raisedTop : raisedBottom, rect);
@@ -100,24 +157,7 @@ juce::Colour drawButtonFace (juce::Graphics& g,
     if (lit <= 0.004f)
         return label;
 
-    // The whole light is one layer so that it fades as a unit.
-    g.beginTransparencyLayer (lit);
-
-    auto light = verticalGradient (accent.interpolatedWith (juce::Colours::white, 0.18f), accent.interpolatedWith (juce::Colours::black, 0.22f), rect);
-    light.addColour (0.52, accent);
-    g.setGradientFill (light);
-    g.fillRoundedRectangle (rect, 4.0f);
-
-    g.setGradientFill (linearGradient (clearBlack, { x, y + h - 7.0f }, juce::Colours::black.withAlpha (0.28f), { x, y + h }));
-    g.fillRoundedRectangle ({ x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f) }, 4.0f);
-
-    g.setColour (juce::Colours::white.withAlpha (0.55f));
-    g.drawLine (x + 4.0f, y + 1.0f, x + w - 4.0f, y + 1.0f, 1.0f);
-
-    g.setColour (accent.interpolatedWith (juce::Colours::black, 0.55f));
-    g.drawRoundedRectangle (halfPixelRect (rect), 4.0f, 1.0f);
-
-    g.endTransparencyLayer();
+    drawFaceLight (g, rect, lit, accent);
 
     const juce::Colour target (perceivedBrightness (accent) > 0.45f ? 0xff07120d : 0xffd6d9e4);
     return label.interpolatedWith (target, lit);

@@ -50,12 +50,15 @@ bool PixelPicture::isFor (const PixelGrid& otherGrid, juce::Rectangle<int> other
     return image.isValid() && grid == otherGrid && area == otherArea;
 }
 
-void PixelPicture::create (const PixelGrid& newGrid, juce::Rectangle<int> newArea, bool opaque)
+void PixelPicture::create (const PixelGrid& newGrid, juce::Rectangle<int> newArea, bool isOpaque)
 {
     grid = newGrid;
     area = newArea;
     physical = coveringPixels (grid, area);
-    image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, juce::jmax (1, physical.getWidth()), juce::jmax (1, physical.getHeight()), true);
+    opaque = isOpaque;
+    image = juce::Image (juce::Image::ARGB, juce::jmax (1, physical.getWidth()), juce::jmax (1, physical.getHeight()), true);
+    if (opaque)
+        image.clear (image.getBounds(), juce::Colours::black);
 }
 
 void PixelPicture::paintOver (const std::function<void (juce::Graphics&)>& painter)
@@ -78,6 +81,7 @@ PixelPicture PixelPicture::copy() const
 PixelPicture PixelPicture::copyOf (juce::Rectangle<int> part) const
 {
     PixelPicture result;
+    result.opaque = opaque;
     result.grid = grid;
     result.area = part.getIntersection (area);
     result.physical = coveringPixels (grid, result.area).getIntersection (physical);
@@ -99,7 +103,7 @@ void PixelPicture::draw (juce::Graphics& g) const
     g.reduceClipRegion (area);
     g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
     const auto toUser = toPicture (grid, physical).inverted();
-    if (image.getFormat() == juce::Image::RGB)
+    if (opaque)
         drawOpaqueImage (g, image, toUser);
     else
         g.drawImageTransformed (image, toUser);
@@ -115,5 +119,15 @@ void PixelPicture::drawOpaque (juce::Graphics& g, juce::Rectangle<int> part) con
     g.reduceClipRegion (part.getIntersection (area));
     g.setOpacity (1.0f); // an image is drawn at the current colour's opacity
     drawOpaqueImage (g, image, toPicture (grid, physical).inverted());
+}
+
+void PixelPicture::drawFaded (juce::Graphics& g, float opacity) const
+{
+    if (image.isNull() || ! g.clipRegionIntersects (area))
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (opacity);
+    g.drawImageTransformed (image, toPicture (grid, physical).inverted());
 }
 } // namespace ui

@@ -31,7 +31,8 @@ public:
     bool isNull() const { return image.isNull(); }
     bool isFor (const PixelGrid& grid, juce::Rectangle<int> area) const;
 
-    // A cleared picture (transparent, or black when opaque) of area on grid.
+    // A cleared picture (transparent, or black when opaque) of area on grid. An opaque one keeps
+    // the window's own pixel format, so that showing it is a copy of rows.
     void create (const PixelGrid& grid, juce::Rectangle<int> area, bool opaque);
 
     // painter draws on the picture in the component's coordinates.
@@ -48,10 +49,15 @@ public:
     // rows instead of blended pixel by pixel.
     void drawOpaque (juce::Graphics& g, juce::Rectangle<int> part) const;
 
+    // The picture blended at opacity over what g shows, as the renderer ends a transparency layer,
+    // for a picture that is clear outside what it was painted with.
+    void drawFaded (juce::Graphics& g, float opacity) const;
+
     juce::Rectangle<int> getArea() const { return area; }
 
 private:
     juce::Image image;
+    bool opaque = false;
     PixelGrid grid;
     juce::Rectangle<int> area; // in the component's units
     juce::Rectangle<int> physical; // the pixels that cover area, with the component's origin at grid.offset
