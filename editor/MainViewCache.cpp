@@ -1,5 +1,7 @@
 #include "editor/MainViewCache.h"
 
+#include <cmath>
+
 #include "ui/DrawingPrimitives.h"
 #include "ui/Geometry.h"
 
@@ -59,6 +61,7 @@ void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& b
     const auto& masks = found->second;
     const auto position = button.getPosition();
     const auto grid = ui::pixelGridOf (g);
+    const auto wholeGrid = juce::approximatelyEqual (grid.scale, std::round (grid.scale)) && grid.offset.isOrigin();
 
     // Filled through its mask at each paint, a light would cost an edge table of the mask's
     // alpha every time the refresh repaints a section it reaches into (and on a scaled display
@@ -71,6 +74,18 @@ void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& b
             return;
 
         const auto area = mask.image.getBounds() + position + mask.origin.toInt();
+        const auto fading = kept.lastDrawn != glowColour;
+        kept.lastDrawn = glowColour;
+
+        // A fading light has a new colour at every frame: filled straight through its mask, where
+        // the mask is resampled by a whole factor (by a fraction, its pixels would fall apart
+        // from the picture's by a level).
+        if (fading && kept.colour != glowColour && wholeGrid)
+        {
+            drawMaskPart (g, mask, position, glowColour);
+            return;
+        }
+
         if (! kept.picture.isFor (grid, area) || kept.colour != glowColour)
         {
             kept.picture.create (grid, area, false);

@@ -59,6 +59,7 @@ private:
     {
         ui::PixelPicture picture;
         juce::Colour colour;
+        juce::Colour lastDrawn; // a picture is made for a colour drawn twice in a row
     };
 
     struct KeptLight

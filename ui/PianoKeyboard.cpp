@@ -144,11 +144,19 @@ PianoKeyboard::PianoKeyboard (OrvoAudioProcessor& p, char letter, int scale, juc
         }
     }
 
-    rootValue = p.parameters.getRawParameterValue (juce::String::charToString ((juce::juce_wchar) letter) + "Root");
+    // The root as the notes: host automation may move it at every block, and the keyboard shows one
+    // root and set of keys per refresh, so a repaint between two (a fade) finds what it drew.
+    if (auto* parameter = p.parameters.getParameter (juce::String::charToString ((juce::juce_wchar) letter) + "Root"))
+    {
+        rootAttachment = std::make_unique<DeferredAttachment> (*parameter, [this] (float value)
+                                                               { shownRoot = (int) value; });
+        rootAttachment->sendInitialUpdate();
+    }
 }
 
 PianoKeyboard::~PianoKeyboard()
 {
+    rootAttachment.reset();
     for (auto& attachment : noteAttachments)
         attachment.reset();
 }
@@ -156,8 +164,7 @@ PianoKeyboard::~PianoKeyboard()
 //==============================================================================
 int PianoKeyboard::getRoot() const
 {
-    const auto root = rootValue != nullptr ? (int) rootValue->load() : 0;
-    return ((root % 12) + 12) % 12;
+    return ((shownRoot % 12) + 12) % 12;
 }
 
 PianoKeyboard::KeyPlace PianoKeyboard::getKeyPlace (int key) const
@@ -240,7 +247,7 @@ void PianoKeyboard::mouseDown (const juce::MouseEvent& event)
 
 bool PianoKeyboard::refreshFromParameters()
 {
-    bool changed = false;
+    bool changed = rootAttachment != nullptr && rootAttachment->update();
     for (auto& attachment : noteAttachments)
         if (attachment != nullptr)
             changed = attachment->update() || changed;

@@ -28,13 +28,14 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
 
-    // Takes the notes' changes made off the message thread; true when any changed.
+    // Takes the root's and the notes' changes made off the message thread; true when any changed.
     bool refreshFromParameters();
 
     // The same picture with every glow and shadow blurred afresh, as the cached layers must give it.
     void paintWithoutCache (juce::Graphics& g);
 
-    // The root's pitch class, read from the parameter at every call.
+    // The root's pitch class as shown: a change on the message thread at once, one from elsewhere
+    // at the next refresh.
     int getRoot() const;
     bool isNoteEnabled (int key) const { return key >= 0 && key < 12 && noteEnabled[(size_t) key]; }
 
@@ -85,7 +86,8 @@ private:
     juce::Colour accentColour;
     std::array<bool, 12> noteEnabled {};
     std::array<std::unique_ptr<DeferredAttachment>, 12> noteAttachments;
-    std::atomic<float>* rootValue = nullptr;
+    std::unique_ptr<DeferredAttachment> rootAttachment;
+    int shownRoot = 0; // the root's choice index as last shown
 
     // The glows and the shadow, blurred and coloured, for the current size and root (the halo also
     // for the enabled keys), and the whole keyboard with no key sounding; rebuilt when those or a

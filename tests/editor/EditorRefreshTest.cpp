@@ -317,6 +317,8 @@ TEST (EditorRefresh, AFloodOfHostChangesIsPaintedOnceAtTheNextTickWithTheLatestV
     {
         SCOPED_TRACE (tick);
 
+        const auto rootsShown = std::make_pair (e.keyboardA.getRoot(), e.keyboardB.getRoot());
+
         // Ten ticks' worth of blocks (64 each a tick at 48 kHz in 128-sample blocks), every
         // parameter set before each, from the host's audio thread.
         std::thread host ([&]
@@ -328,6 +330,8 @@ TEST (EditorRefresh, AFloodOfHostChangesIsPaintedOnceAtTheNextTickWithTheLatestV
         dispatchMessages();
 
         EXPECT_TRUE (recorder->take().isEmpty()) << "nothing repaints between ticks, however often the host writes";
+        // A fade's repaint before the tick finds the keyboards as the last tick showed them.
+        EXPECT_EQ (std::make_pair (e.keyboardA.getRoot(), e.keyboardB.getRoot()), rootsShown);
 
         rig.tick();
 
@@ -341,6 +345,8 @@ TEST (EditorRefresh, AFloodOfHostChangesIsPaintedOnceAtTheNextTickWithTheLatestV
         for (size_t k = 0; k < e.rangeKnobs.size(); ++k)
             EXPECT_EQ ((float) e.rangeKnobs[k].getValue(), getPlainValue (p, rangeIds[k])) << rangeIds[k];
         EXPECT_EQ (e.rootSelectorB.getSelectedItemIndex(), (int) getPlainValue (p, "bRoot"));
+        EXPECT_EQ (e.keyboardA.getRoot(), (int) getPlainValue (p, "aRoot"));
+        EXPECT_EQ (e.keyboardB.getRoot(), (int) getPlainValue (p, "bRoot"));
         EXPECT_EQ (e.freezeButton.getToggleState(), getPlainValue (p, "freeze") > 0.5f);
         EXPECT_EQ (e.intervalModeSelector.getSelectedIndex(), (int) getPlainValue (p, "intervalMode"));
         EXPECT_EQ (e.sweepTimeLabel->getText(), p.parameters.getParameter ("morphDurFree")->getCurrentValueAsText());
