@@ -1,7 +1,5 @@
 #include "editor/MainViewCache.h"
 
-#include <cmath>
-
 #include "ui/DrawingPrimitives.h"
 #include "ui/Geometry.h"
 
@@ -61,7 +59,7 @@ void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& b
     const auto& masks = found->second;
     const auto position = button.getPosition();
     const auto grid = ui::pixelGridOf (g);
-    const auto wholeGrid = juce::approximatelyEqual (grid.scale, std::round (grid.scale)) && grid.offset.isOrigin();
+    const auto onePixelPerUnit = juce::approximatelyEqual (grid.scale, 1.0f) && grid.offset.isOrigin();
 
     // Filled through its mask at each paint, a light would cost an edge table of the mask's
     // alpha every time the refresh repaints a section it reaches into (and on a scaled display
@@ -77,12 +75,11 @@ void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& b
         const auto fading = kept.lastDrawn != glowColour;
         kept.lastDrawn = glowColour;
 
-        // A fading light has a new colour at every frame: filled straight through its mask, where
-        // the mask is resampled by a whole factor (by a fraction, its pixels would fall apart
-        // from the picture's by a level).
-        if (fading && kept.colour != glowColour && wholeGrid)
+        // A fading light has a new colour at every frame: at one pixel per unit it is blended
+        // straight onto the window's pixels instead.
+        if (fading && kept.colour != glowColour && onePixelPerUnit)
         {
-            drawMaskPart (g, mask, position, glowColour);
+            ui::KeptGlow::make (mask.image, position + mask.origin.toInt(), glowColour).draw (g);
             return;
         }
 
