@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -145,6 +146,89 @@ namespace
         return pieces;
     }
 } // namespace
+
+// The renderer's own steps for this case, without its general machinery: a bilinear resampling of
+// the mask at fixed quarter-pixel places, the clip's levels taken from it, and a solid fill
+// through them, where the first pixel of each run of equal level is blended at that level and the
+// rest at one more.
+bool fillMaskAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<int> at, juce::Colour colour)
+{
+    auto* state = softwareStateOf (g);
+    const auto* rectangles = state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
+    if (rectangles == nullptr || rectangles->clip.getNumRectangles() != 1 || mask.getFormat() != juce::Image::SingleChannel
+        || state->image.getFormat() != juce::Image::ARGB || state->interpolationQuality == juce::Graphics::lowResamplingQuality)
+        return false;
+
+    const auto device = deviceTransformOf (*state);
+    const auto t = juce::AffineTransform::translation ((float) at.x, (float) at.y).followedBy (device);
+    const auto isWhole = [] (float v)
+    { return std::abs (v) < 1.0e6f && std::floor (v) == v; };
+    if (t.mat00 != 2.0f || t.mat11 != 2.0f || t.mat01 != 0.0f || t.mat10 != 0.0f || ! isWhole (t.mat02) || ! isWhole (t.mat12))
+        return false;
+
+    // A clip on whole units, which the renderer fills through as a rectangle of them.
+    const auto clip = rectangles->clip.getRectangle (0);
+    const auto dx = (int) device.mat02, dy = (int) device.mat12;
+    if ((((clip.getX() - dx) | (clip.getRight() - dx) | (clip.getY() - dy) | (clip.getBottom() - dy)) & 1) != 0)
+        return false;
+
+    const auto tx = (int) t.mat02, ty = (int) t.mat12;
+    const juce::Image::BitmapData src (mask, juce::Image::BitmapData::readOnly);
+    const auto area = clip.getIntersection ({ tx, ty, 2 * src.width, 2 * src.height }).getIntersection (state->image.getBounds());
+    if (area.isEmpty())
+        return true;
+
+    const juce::Image::BitmapData dst (state->image, juce::Image::BitmapData::readWrite);
+    const auto maxX = src.width - 1, maxY = src.height - 1;
+    const auto pixel = [&src] (int x, int y) -> juce::uint32
+    { return *src.getPixelPointer (x, y); };
+
+    // The renderer samples device pixel x at 128 (x - tx) - 64 in 1/256ths of a mask pixel.
+    const auto alphaAt = [&] (int x, int y) -> juce::uint32
+    {
+        const auto hx = 128 * (x - tx) - 64, hy = 128 * (y - ty) - 64;
+        auto lx = hx >> 8, ly = hy >> 8;
+        const auto sx = (juce::uint32) (hx & 255), sy = (juce::uint32) (hy & 255);
+
+        if (juce::isPositiveAndBelow (lx, maxX))
+        {
+            if (juce::isPositiveAndBelow (ly, maxY))
+                return (256 * 128 + pixel (lx, ly) * ((256 - sx) * (256 - sy)) + pixel (lx + 1, ly) * (sx * (256 - sy))
+                        + pixel (lx + 1, ly + 1) * (sx * sy) + pixel (lx, ly + 1) * ((256 - sx) * sy))
+                       >> 16;
+
+            const auto row = ly < 0 ? 0 : maxY;
+            return (128 + pixel (lx, row) * (256 - sx) + pixel (lx + 1, row) * sx) >> 8;
+        }
+
+        if (juce::isPositiveAndBelow (ly, maxY))
+        {
+            const auto column = lx < 0 ? 0 : maxX;
+            return (128 + pixel (column, ly) * (256 - sy) + pixel (column, ly + 1) * sy) >> 8;
+        }
+
+        return pixel (juce::jlimit (0, maxX, lx), juce::jlimit (0, maxY, ly));
+    };
+
+    const auto fill = colour.getPixelARGB();
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto* line = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
+        juce::uint32 previous = 0;
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto level = alphaAt (x, y);
+            // The fill's own rectangle ends a 256th of a pixel short of the clip's last column.
+            const auto weight = x == clip.getRight() - 1 ? (255 * level) >> 8
+                                                         : (level >= 255 ? 256u : (level == previous ? level + 1 : level));
+            if (level != 0)
+                line[x].blend (fill, weight);
+            previous = level;
+        }
+    }
+
+    return true;
+}
 
 juce::Image blurMask (const juce::Image& mask, int radius, const juce::RectangleList<int>& covered)
 {
@@ -352,7 +436,8 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
             {
                 const juce::Graphics::ScopedSaveState pieceOnly (sg);
                 sg.reduceClipRegion (piece + at);
-                sg.drawImageAt (mask, at.x, at.y, true);
+                if (! fillMaskAtTwice (sg, mask, at, colour))
+                    sg.drawImageAt (mask, at.x, at.y, true);
             } });
     }
 

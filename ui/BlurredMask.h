@@ -46,6 +46,11 @@ private:
     bool blendInto (juce::Graphics& g, juce::Point<int> at) const;
 };
 
+// g.drawImageAt (mask, at.x, at.y, true) in colour for a one-channel mask, where g draws each unit
+// as two pixels from a whole-pixel origin through a clip of one rectangle, done by rows: the
+// renderer's own result. False, having drawn nothing, in any other case.
+bool fillMaskAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<int> at, juce::Colour colour);
+
 // juce::DropShadow (colour, radius, offset).drawForImage (g, mask), skipped for a mask narrower or
 // lower than 3 pixels: the framework's blur reads and writes outside such an image.
 void drawMaskShadow (juce::Graphics& g, const juce::Image& mask, juce::Colour colour, int radius, juce::Point<int> offset);
