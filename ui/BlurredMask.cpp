@@ -211,13 +211,30 @@ bool fillMaskAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<in
     };
 
     const auto fill = colour.getPixelARGB();
+    std::vector<juce::uint32> column ((size_t) src.width); // a row's columns, blended down
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
+        // Inside the mask the average is taken down the columns first: the same sums.
+        const auto hy = 128 * (y - ty) - 64, ly = hy >> 8;
+        const auto insideRows = juce::isPositiveAndBelow (ly, maxY);
+        if (insideRows)
+        {
+            const auto sy = (juce::uint32) (hy & 255);
+            const auto* above = src.getLinePointer (ly);
+            const auto* below = src.getLinePointer (ly + 1);
+            for (size_t c = 0; c < column.size(); ++c)
+                column[c] = above[c] * (256 - sy) + below[c] * sy;
+        }
+
         auto* line = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
         juce::uint32 previous = 0;
         for (int x = area.getX(); x < area.getRight(); ++x)
         {
-            const auto level = alphaAt (x, y);
+            const auto hx = 128 * (x - tx) - 64, lx = hx >> 8;
+            const auto sx = (juce::uint32) (hx & 255);
+            const auto level = insideRows && juce::isPositiveAndBelow (lx, maxX)
+                                   ? (256 * 128 + column[(size_t) lx] * (256 - sx) + column[(size_t) lx + 1] * sx) >> 16
+                                   : alphaAt (x, y);
             // The fill's own rectangle ends a 256th of a pixel short of the clip's last column.
             const auto weight = x == clip.getRight() - 1 ? (255 * level) >> 8
                                                          : (level >= 255 ? 256u : (level == previous ? level + 1 : level));
