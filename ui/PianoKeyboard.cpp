@@ -563,6 +563,23 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
         return mask;
     };
 
+    // The two halos fill the same keys: the wider one's mask serves the narrower one too.
+    struct
+    {
+        KeySet keys = 0;
+        juce::Rectangle<int> area;
+        juce::Image image;
+    } lastMask;
+
+    const auto maskOf = [&] (KeySet keys, juce::Rectangle<int> area)
+    {
+        if (lastMask.image.isValid() && lastMask.keys == keys && lastMask.area.contains (area) && ! area.isEmpty())
+            return lastMask.image.getClippedImage (area - lastMask.area.getPosition());
+
+        lastMask = { keys, area, renderMask (keys, area) };
+        return lastMask.image;
+    };
+
     // Glow or shadow of a set of keys. Uncached, the mask has the widget's size and is blurred
     // now; cached, it covers only the keys and the blur's reach (2 x radius passes), which gives
     // the same pixels, and is blurred and coloured once.
@@ -595,7 +612,7 @@ void PianoKeyboard::drawKeyboard (juce::Graphics& g, bool useCache, Sounding sou
             auto covered = leaveKeysOut ? coveredByKeys() : juce::RectangleList<int>();
             covered.clipTo (area);
             covered.offsetAll (-area.getPosition());
-            slot.glow = KeptGlow::make (blurMask (renderMask (keys, area), radius, covered), area.getPosition(), colour, covered);
+            slot.glow = KeptGlow::make (blurMask (maskOf (keys, area), radius, covered), area.getPosition(), colour, covered);
             slot.built = true;
             slot.leavesKeysOut = leaveKeysOut;
         }
