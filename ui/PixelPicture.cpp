@@ -106,7 +106,7 @@ void PixelPicture::draw (juce::Graphics& g) const
     if (opaque)
         drawOpaqueImage (g, image, toUser);
     else
-        g.drawImageTransformed (image, toUser);
+        drawImageByRows (g, image, toUser);
     g.restoreState();
 }
 

@@ -59,4 +59,37 @@ void drawOpaqueImage (juce::Graphics& g, const juce::Image& image, const juce::A
         }
     }
 }
+
+void drawImageByRows (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform)
+{
+    auto* state = softwareStateOf (g);
+    const auto* rectangles = state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
+    const auto placed = rectangles != nullptr ? wholePixelPlacement (*state, transform) : std::nullopt;
+
+    // At full opacity the renderer blends each pixel of a whole-pixel copy over the target's.
+    if (! placed.has_value() || image.getFormat() != juce::Image::ARGB || state->image.getFormat() != juce::Image::ARGB
+        || state->fillType.colour.getAlpha() != 255)
+    {
+        g.drawImageTransformed (image, transform);
+        return;
+    }
+
+    const auto at = *placed;
+    const auto shown = (image.getBounds() + at).getIntersection (state->image.getBounds());
+    const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (state->image, juce::Image::BitmapData::readWrite);
+
+    for (auto r : rectangles->clip)
+    {
+        r = r.getIntersection (shown);
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+        {
+            const auto* src = reinterpret_cast<const juce::PixelARGB*> (from.getPixelPointer (r.getX() - at.x, y - at.y));
+            auto* dst = reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (r.getX(), y));
+            for (int x = 0; x < r.getWidth(); ++x)
+                if (src[x].getNativeARGB() != 0)
+                    dst[x].blend (src[x]);
+        }
+    }
+}
 } // namespace ui

@@ -51,4 +51,8 @@ std::optional<juce::Point<int>> wholePixelPlacement (const SoftwareState& state,
 // wherever g's clip reaches: the renderer would blend each of them to a copy, which is made here
 // by rows. Drawn by the renderer where it would resample or clips by other than rectangles.
 void drawOpaqueImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
+
+// The same for an image with transparent pixels onto a target with an alpha channel: each pixel
+// blended over the target's as the renderer blends it, by rows, its clear pixels skipped.
+void drawImageByRows (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 } // namespace ui

@@ -202,50 +202,56 @@ TEST (BlurredMask, ColoursALayerAsTheFrameworkFillsColourThroughTheMask)
 // A kept opaque picture (the window's panel) is copied row by row onto the renderer's image: the
 // pixels are those the renderer gives when it draws the picture itself, on images with and without
 // alpha, at whole and fractional display scales, through a clip of several rectangles.
-TEST (PixelPicture, CopiesAnOpaquePictureAsTheRendererDrawsIt)
+TEST (PixelPicture, DrawsOpaqueAndClearPicturesAsTheRendererDrawsThem)
 {
     const juce::Rectangle<int> area (7, 5, 90, 70);
-    const auto paintPicture = [] (juce::Graphics& g)
+    // Opaque, or with clear and half-clear pixels blended over the window's.
+    const auto paintPicture = [] (juce::Graphics& g, bool opaque)
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colours::orange, 0.0f, 0.0f, juce::Colours::navy, 120.0f, 90.0f, true));
-        g.fillAll();
+        if (opaque)
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colours::orange, 0.0f, 0.0f, juce::Colours::navy, 120.0f, 90.0f, true));
+            g.fillAll();
+        }
         drawSample (g, 0.4f);
     };
 
-    for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
-        for (const auto scale : { 1.0f, 1.25f, 2.0f })
-        {
-            SCOPED_TRACE (juce::String (format == juce::Image::ARGB ? "ARGB" : "RGB") + " at scale " + juce::String (scale));
-
-            const auto paint = [&] (bool throughRenderer)
+    for (const auto opaque : { true, false })
+        for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+            for (const auto scale : { 1.0f, 1.25f, 2.0f })
             {
-                juce::Image image (format, 240, 200, true);
+                SCOPED_TRACE (juce::String (opaque ? "opaque " : "clear ") + (format == juce::Image::ARGB ? "ARGB" : "RGB") + " at scale " + juce::String (scale));
+
+                const auto paint = [&] (bool throughRenderer)
                 {
-                    juce::Graphics backdropPainter (image);
-                    backdropPainter.setColour (juce::Colours::darkgreen);
-                    backdropPainter.fillAll();
-                }
-                juce::RectangleList<int> clip ({ 0, 0, 60, 200 });
-                clip.add ({ 70, 30, 170, 41 });
+                    juce::Image image (format, 240, 200, true);
+                    {
+                        juce::Graphics backdropPainter (image);
+                        backdropPainter.setColour (juce::Colours::darkgreen);
+                        backdropPainter.fillAll();
+                    }
+                    juce::RectangleList<int> clip ({ 0, 0, 60, 200 });
+                    clip.add ({ 70, 30, 170, 41 });
 
-                // Only the framework's own renderer gets the copy; one derived from it draws.
-                std::unique_ptr<juce::LowLevelGraphicsSoftwareRenderer> context;
-                if (throughRenderer)
-                    context = std::make_unique<uitest::RecordingRenderer> (image);
-                else
-                    context = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (image);
+                    // Only the framework's own renderer gets the copy; one derived from it draws.
+                    std::unique_ptr<juce::LowLevelGraphicsSoftwareRenderer> context;
+                    if (throughRenderer)
+                        context = std::make_unique<uitest::RecordingRenderer> (image);
+                    else
+                        context = std::make_unique<juce::LowLevelGraphicsSoftwareRenderer> (image);
 
-                context->clipToRectangleList (clip);
-                context->addTransform (juce::AffineTransform::scale (scale));
-                juce::Graphics g (*context);
+                    context->clipToRectangleList (clip);
+                    context->addTransform (juce::AffineTransform::scale (scale));
+                    juce::Graphics g (*context);
 
-                ui::PixelPicture picture;
-                picture.create (ui::pixelGridOf (g), area, true);
-                picture.paintOver (paintPicture);
-                picture.draw (g);
-                return image;
-            };
+                    ui::PixelPicture picture;
+                    picture.create (ui::pixelGridOf (g), area, opaque);
+                    picture.paintOver ([&] (juce::Graphics& pg)
+                                       { paintPicture (pg, opaque); });
+                    picture.draw (g);
+                    return image;
+                };
 
-            EXPECT_TRUE (uitest::sameImage (paint (false), paint (true)));
-        }
+                EXPECT_TRUE (uitest::sameImage (paint (false), paint (true)));
+            }
 }
