@@ -95,38 +95,49 @@ void HostParameterRefresh::restoreStarting() noexcept
 
 void HostParameterRefresh::restoreFinished()
 {
-    shared->restoreThread.store (nullptr);
-
     // Pairs with refreshWhenRunning: either the refresh sees the restore and tells nothing, or
     // this sees that it told.
     if (! shared->told.load() || shared->retired.load())
+    {
+        shared->restoreThread.store (nullptr);
         return;
+    }
 
     // A restore long after the tell (a host preset, A/B compare, undo) is the musician's.
     if (! shared->isOpen (shared->tell))
     {
         shared->retired.store (true);
+        shared->restoreThread.store (nullptr);
         return;
     }
 
+    // The guard is armed before the restore counts as over: an echo lands either while it runs
+    // (marked, and refused below) or against the armed guard, never in between.
     const auto& parameters = processor.getParameters();
 
     for (int i = 0; i < parameters.size() && i < (int) shared->slots.size(); ++i)
     {
         auto& slot = shared->slots[(size_t) i];
         const auto told = slot.told.load();
-        const auto guarded = told != noValue && ! sameValue (told, slot.restored.load());
-        slot.guarded.store (guarded);
-
-        // An echo that landed while the restore ran was taken for part of it, or came after
-        // the restore's own write.
-        if (slot.staleDuringRestore.exchange (false) && guarded && sameValue (parameters[i]->getValue(), told))
-            shared->refuse (processor, i, slot);
+        slot.guarded.store (told != noValue && ! sameValue (told, slot.restored.load()));
     }
 
     shared->guard.startMs.store (shared->clock());
     shared->guard.startBlocks.store (shared->blocks.load());
     shared->guardArmed.store (true);
+    shared->restoreThread.store (nullptr);
+
+    for (int i = 0; i < parameters.size() && i < (int) shared->slots.size(); ++i)
+    {
+        auto& slot = shared->slots[(size_t) i];
+
+        // An echo that landed while the restore ran was taken for part of it, or came after
+        // the restore's own write. One whose notice is still on its way, having seen the restore
+        // running, has already left the told value in the parameter.
+        const auto landed = slot.staleDuringRestore.exchange (false) || slot.gestures.load() == 0;
+        if (landed && slot.guarded.load() && sameValue (parameters[i]->getValue(), slot.told.load()))
+            shared->refuse (processor, i, slot);
+    }
 }
 
 void HostParameterRefresh::runOwnEdits (const std::function<void()>& edits)
