@@ -183,8 +183,10 @@ bool fillMaskAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<in
     const auto pixel = [&src] (int x, int y) -> juce::uint32
     { return *src.getPixelPointer (x, y); };
 
-    // The renderer samples device pixel x at 128 (x - tx) - 64 in 1/256ths of a mask pixel.
-    const auto alphaAt = [&] (int x, int y) -> juce::uint32
+    // The renderer samples device pixel x at 128 (x - tx) - 64 in 1/256ths of a mask pixel. At the
+    // mask's edges it averages two pixels along the edge, or takes the nearest; inside, four
+    // (below, down the columns first).
+    const auto edgeAlphaAt = [&] (int x, int y) -> juce::uint32
     {
         const auto hx = 128 * (x - tx) - 64, hy = 128 * (y - ty) - 64;
         auto lx = hx >> 8, ly = hy >> 8;
@@ -192,11 +194,6 @@ bool fillMaskAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<in
 
         if (juce::isPositiveAndBelow (lx, maxX))
         {
-            if (juce::isPositiveAndBelow (ly, maxY))
-                return (256 * 128 + pixel (lx, ly) * ((256 - sx) * (256 - sy)) + pixel (lx + 1, ly) * (sx * (256 - sy))
-                        + pixel (lx + 1, ly + 1) * (sx * sy) + pixel (lx, ly + 1) * ((256 - sx) * sy))
-                       >> 16;
-
             const auto row = ly < 0 ? 0 : maxY;
             return (128 + pixel (lx, row) * (256 - sx) + pixel (lx + 1, row) * sx) >> 8;
         }
@@ -214,7 +211,7 @@ bool fillMaskAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<in
     std::vector<juce::uint32> column ((size_t) src.width); // a row's columns, blended down
     for (int y = area.getY(); y < area.getBottom(); ++y)
     {
-        // Inside the mask the average is taken down the columns first: the same sums.
+        // Inside the mask the four-pixel average is taken down the columns first: the same sums.
         const auto hy = 128 * (y - ty) - 64, ly = hy >> 8;
         const auto insideRows = juce::isPositiveAndBelow (ly, maxY);
         if (insideRows)
@@ -234,7 +231,7 @@ bool fillMaskAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<in
             const auto sx = (juce::uint32) (hx & 255);
             const auto level = insideRows && juce::isPositiveAndBelow (lx, maxX)
                                    ? (256 * 128 + column[(size_t) lx] * (256 - sx) + column[(size_t) lx + 1] * sx) >> 16
-                                   : alphaAt (x, y);
+                                   : edgeAlphaAt (x, y);
             // The fill's own rectangle ends a 256th of a pixel short of the clip's last column.
             const auto weight = x == clip.getRight() - 1 ? (255 * level) >> 8
                                                          : (level >= 255 ? 256u : (level == previous ? level + 1 : level));

@@ -47,12 +47,13 @@ inline juce::AffineTransform deviceTransformOf (const SoftwareState& state)
 // pixels to user space) when it copies the image to whole pixels; none when it would resample.
 std::optional<juce::Point<int>> wholePixelPlacement (const SoftwareState& state, const juce::AffineTransform& imageTransform);
 
-// g.drawImageTransformed (image, transform) at full opacity, for an image whose pixels are opaque
-// wherever g's clip reaches: the renderer would blend each of them to a copy, which is made here
-// by rows. Drawn by the renderer where it would resample or clips by other than rectangles.
+// g.drawImageTransformed (image, transform) at full opacity, for an ARGB image whose pixels are
+// opaque wherever g's clip reaches: the renderer would blend each of them to a copy, which is made
+// here by rows. Drawn by the renderer where it would resample, clips by other than rectangles, or
+// draws on an image without alpha.
 void drawOpaqueImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 
-// The same for an image with transparent pixels onto a target with an alpha channel: each pixel
-// blended over the target's as the renderer blends it, by rows, its clear pixels skipped.
+// The same for an image with transparent pixels: each pixel blended over the target's as the
+// renderer blends it, by rows, its clear pixels skipped.
 void drawImageByRows (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 } // namespace ui
