@@ -3,9 +3,8 @@
 #include "ui/BlurredMask.h"
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
+#include "ui/RecentlyUsed.h"
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace ui
@@ -109,34 +108,27 @@ void drawRecentGlow (juce::Graphics& g, const juce::Path& outline, juce::Colour 
         juce::Path outline;
         int radius = -1;
         KeptGlow glow;
-        juce::uint32 lastUse = 0;
     };
 
-    static std::array<Entry, 32> entries;
-    static juce::uint32 uses = 0;
+    static RecentlyUsed<Entry, 32> entries;
 
-    auto found = std::find_if (entries.begin(), entries.end(), [&] (const Entry& e)
-                               { return e.radius == radius && e.outline == outline; });
+    auto& entry = entries.find ([&] (const Entry& e)
+                                { return e.radius == radius && e.outline == outline; },
+                                [&] (Entry& e)
+                                {
+                                    const auto mask = makeGlowMask (outline, radius);
+                                    e.outline = outline;
+                                    e.radius = radius;
+                                    e.glow = KeptGlow::make (mask.image, mask.origin.toInt(), colour);
+                                });
 
-    if (found == entries.end())
-    {
-        found = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-                                  { return a.lastUse < b.lastUse; });
-        const auto mask = makeGlowMask (outline, radius);
-        found->outline = outline;
-        found->radius = radius;
-        found->glow = KeptGlow::make (mask.image, mask.origin.toInt(), colour);
-    }
-    else if (found->glow.colour != colour)
-    {
-        found->glow = KeptGlow::make (found->glow.mask, found->glow.origin, colour);
-    }
+    if (entry.glow.colour != colour)
+        entry.glow = KeptGlow::make (entry.glow.mask, entry.glow.origin, colour);
 
-    found->lastUse = ++uses;
     if (juce::approximatelyEqual (pixelGridOf (g).scale, 1.0f))
-        found->glow.draw (g);
+        entry.glow.draw (g);
     else
-        drawGlowMask (g, { found->glow.mask, found->glow.origin.toFloat() }, colour);
+        drawGlowMask (g, { entry.glow.mask, entry.glow.origin.toFloat() }, colour);
 }
 
 GlowMask makeGlowMask (const juce::Path& path, int radius)

@@ -5,8 +5,8 @@
 #include "ui/Gradients.h"
 #include "ui/KeptPixels.h"
 #include "ui/PixelPicture.h"
+#include "ui/RecentlyUsed.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -101,30 +101,24 @@ namespace
             juce::Rectangle<float> rect;
             juce::uint32 accent = 0;
             PixelPicture picture;
-            juce::uint32 lastUse = 0;
         };
 
-        static std::array<Entry, 32> entries;
-        static juce::uint32 uses = 0;
+        static RecentlyUsed<Entry, 32> entries;
 
         const auto grid = pixelGridOf (g);
-        auto found = std::find_if (entries.begin(), entries.end(), [&] (const Entry& e)
-                                   { return ! e.picture.isNull() && e.grid == grid && e.rect == rect && e.accent == accent.getARGB(); });
+        const auto& entry = entries.find ([&] (const Entry& e)
+                                          { return e.grid == grid && e.rect == rect && e.accent == accent.getARGB(); },
+                                          [&] (Entry& e)
+                                          {
+                                              e.grid = grid;
+                                              e.rect = rect;
+                                              e.accent = accent.getARGB();
+                                              e.picture.create (grid, rect.getSmallestIntegerContainer(), false);
+                                              e.picture.paintOver ([&] (juce::Graphics& lg)
+                                                                   { paintFaceLight (lg, rect, accent); });
+                                          });
 
-        if (found == entries.end())
-        {
-            found = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-                                      { return a.lastUse < b.lastUse; });
-            found->grid = grid;
-            found->rect = rect;
-            found->accent = accent.getARGB();
-            found->picture.create (grid, rect.getSmallestIntegerContainer(), false);
-            found->picture.paintOver ([&] (juce::Graphics& lg)
-                                      { paintFaceLight (lg, rect, accent); });
-        }
-
-        found->lastUse = ++uses;
-        found->picture.drawFaded (g, lit);
+        entry.picture.drawFaded (g, lit);
     }
 } // namespace
 

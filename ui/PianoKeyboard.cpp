@@ -9,6 +9,7 @@
 #include "ui/KeyboardStrip.h"
 #include "ui/Palette.h"
 #include "ui/PixelPicture.h"
+#include "ui/RecentlyUsed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,84 +43,57 @@ struct PianoKeyboard::Layers
     struct Glow
     {
         juce::Rectangle<int> key;
-        juce::uint32 lastUse = 0;
         BlurredLayer layer;
     };
 
-    std::array<Glow, 24> glows;
+    RecentlyUsed<Glow, 24> glows;
     std::array<BlurredLayer, 12> blackShadows;
 
     // A key as drawKey draws it, by its place and look: inside its round corners it is opaque.
+    using KeyLook = std::array<juce::uint32, 6>;
     struct KeyPicture
     {
-        std::array<juce::uint32, 5> look {};
-        juce::uint32 lastUse = 0;
+        KeyLook look {};
         PixelPicture picture;
     };
 
-    std::array<KeyPicture, 64> keyPictures;
+    RecentlyUsed<KeyPicture, 64> keyPictures;
 
     // The halo and the keyboard with no key sounding, per root and set of enabled keys: a host
-    // switching keys back and forth finds each set it has shown before. The least recently used
-    // goes first.
+    // switching keys back and forth finds each set it has shown before.
     struct ForKeys
     {
         juce::uint32 keys = 0;
-        juce::uint32 lastUse = 0;
         BlurredLayer haloWide, haloNarrow;
         PixelPicture silent;
     };
 
-    std::array<ForKeys, 4> forKeys;
-    juce::uint32 useCounter = 0;
-
-    // The least recently used of entries, or the one that matches.
-    template <typename Entry, typename Matches>
-    static Entry& find (Entry* begin, Entry* end, juce::uint32& counter, Matches&& matches)
-    {
-        auto* oldest = begin;
-        for (auto* entry = begin; entry != end; ++entry)
-        {
-            if (entry->lastUse != 0 && matches (*entry))
-            {
-                entry->lastUse = ++counter;
-                return *entry;
-            }
-
-            if (entry->lastUse < oldest->lastUse)
-                oldest = entry;
-        }
-
-        *oldest = Entry();
-        oldest->lastUse = ++counter;
-        return *oldest;
-    }
+    RecentlyUsed<ForKeys, 4> forKeys;
 
     ForKeys& of (juce::uint32 keys)
     {
-        auto& entry = find (
-            forKeys.data(), forKeys.data() + forKeys.size(), useCounter, [keys] (const ForKeys& e)
-            { return e.keys == keys; });
-        entry.keys = keys;
-        return entry;
+        return forKeys.find ([keys] (const ForKeys& e)
+                             { return e.keys == keys; },
+                             [keys] (ForKeys& e)
+                             { e.keys = keys; });
     }
 
-    PixelPicture& pictureOf (const std::array<juce::uint32, 5>& look)
+    PixelPicture& pictureOf (const KeyLook& look)
     {
-        auto& entry = find (
-            keyPictures.data(), keyPictures.data() + keyPictures.size(), useCounter, [&look] (const KeyPicture& e)
-            { return e.look == look; });
-        entry.look = look;
-        return entry.picture;
+        return keyPictures.find ([&look] (const KeyPicture& e)
+                                 { return e.look == look; },
+                                 [&look] (KeyPicture& e)
+                                 { e.look = look; })
+            .picture;
     }
 
     BlurredLayer& glowOf (juce::Rectangle<int> key)
     {
-        auto& entry = find (
-            glows.data(), glows.data() + glows.size(), useCounter, [key] (const Glow& e)
-            { return e.key == key; });
-        entry.key = key;
-        return entry.layer;
+        return glows.find ([key] (const Glow& e)
+                           { return e.key == key; },
+                           [key] (Glow& e)
+                           { e.key = key; })
+            .layer;
     }
 };
 
@@ -342,7 +316,7 @@ void PianoKeyboard::drawKeptKey (juce::Graphics& g, bool useCache, juce::Rectang
     }
 
     const juce::Rectangle<int> inside (left, top, right - left, bottom - top);
-    const auto look = std::array<juce::uint32, 5> { stateWord (r.getX()), stateWord (r.getY()), stateWord (r.getWidth()), stateWord (r.getHeight()), (stateWord (radius) & ~7u) | (enabled ? 1u : 0u) | (pressed ? 2u : 0u) | (isWhite ? 4u : 0u) };
+    const Layers::KeyLook look { stateWord (r.getX()), stateWord (r.getY()), stateWord (r.getWidth()), stateWord (r.getHeight()), stateWord (radius), (enabled ? 1u : 0u) | (pressed ? 2u : 0u) | (isWhite ? 4u : 0u) };
     auto& picture = currentLayers().pictureOf (look);
     const auto grid = pixelGridOf (g);
     const auto area = r.getSmallestIntegerContainer().expanded (2);
