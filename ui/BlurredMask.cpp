@@ -71,7 +71,8 @@ namespace
     // and whether the pixel before it had the same.
     struct GlowColours
     {
-        std::array<juce::PixelARGB, 256> runStart, runRest;
+        // The run's first pixel at [level], the rest of the run at [256 + level].
+        std::array<juce::PixelARGB, 512> levels;
 
         static GlowColours of (juce::Colour colour)
         {
@@ -88,16 +89,17 @@ namespace
             GlowColours colours;
             for (int level = 0; level < 256; ++level)
             {
-                colours.runStart[(size_t) level] = level >= 255 ? source : scaled (level);
-                colours.runRest[(size_t) level] = scaled (level + 1);
+                colours.levels[(size_t) level] = level >= 255 ? source : scaled (level);
+                colours.levels[256 + (size_t) level] = scaled (level + 1);
             }
             return colours;
         }
 
-        // Both tables hold clear for a zero alpha.
+        // Both halves hold clear for a zero alpha. Chosen without a branch: in a blurred mask
+        // whether a pixel repeats the one before is close to random.
         const juce::PixelARGB& at (int level, int before) const
         {
-            return level == before ? runRest[(size_t) level] : runStart[(size_t) level];
+            return levels[(size_t) level + (level == before ? 256u : 0u)];
         }
     };
 
@@ -147,100 +149,148 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    // A mask drawn at a place on a target that draws each unit as two pixels from a whole pixel,
+    // through rectangles, onto ARGB pixels: where its first pixel falls.
+    struct PlacedAtTwice
+    {
+        SoftwareState* state = nullptr;
+        const RectangleClip* clip = nullptr;
+        int dx = 0, dy = 0; // where the target's origin falls
+        int tx = 0, ty = 0; // where the mask's origin falls
+    };
+
+    std::optional<PlacedAtTwice> placeAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<int> at)
+    {
+        auto* state = softwareStateOf (g);
+        const auto* rectangles = state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
+        if (rectangles == nullptr || mask.getFormat() != juce::Image::SingleChannel || state->image.getFormat() != juce::Image::ARGB
+            || state->interpolationQuality == juce::Graphics::lowResamplingQuality)
+            return {};
+
+        const auto device = deviceTransformOf (*state);
+        const auto t = juce::AffineTransform::translation ((float) at.x, (float) at.y).followedBy (device);
+        const auto isWhole = [] (float v)
+        { return std::abs (v) < 1.0e6f && std::floor (v) == v; };
+        if (t.mat00 != 2.0f || t.mat11 != 2.0f || t.mat01 != 0.0f || t.mat10 != 0.0f || ! isWhole (t.mat02) || ! isWhole (t.mat12))
+            return {};
+
+        return PlacedAtTwice { state, rectangles, (int) device.mat02, (int) device.mat12, (int) t.mat02, (int) t.mat12 };
+    }
+
+    // A clip rectangle on whole units, which the renderer fills through as a rectangle of them.
+    bool isOnWholeUnits (const PlacedAtTwice& place, juce::Rectangle<int> r)
+    {
+        return (((r.getX() - place.dx) | (r.getRight() - place.dx) | (r.getY() - place.dy) | (r.getBottom() - place.dy)) & 1) == 0;
+    }
+
+    // The renderer's fill of colour through the mask with clip as its one clip rectangle, written
+    // only where it falls inside written: its runs are those of the whole clip.
+    void fillAtTwice (const PlacedAtTwice& place, const juce::Image::BitmapData& src, juce::Rectangle<int> clip, juce::Rectangle<int> written, const GlowColours& colours, juce::PixelARGB fill, std::vector<juce::uint32>& column)
+    {
+        const auto tx = place.tx, ty = place.ty;
+        const auto area = clip.getIntersection ({ tx, ty, 2 * src.width, 2 * src.height });
+        const auto out = area.getIntersection (written).getIntersection (place.state->image.getBounds());
+        if (out.isEmpty())
+            return;
+
+        const juce::Image::BitmapData dst (place.state->image, juce::Image::BitmapData::readWrite);
+        const auto maxX = src.width - 1, maxY = src.height - 1;
+        const auto pixel = [&src] (int x, int y) -> juce::uint32
+        { return *src.getPixelPointer (x, y); };
+
+        // The renderer samples device pixel x at 128 (x - tx) - 64 in 1/256ths of a mask pixel. At
+        // the mask's edges it averages two pixels along the edge, or takes the nearest; inside,
+        // four (below, down the columns first).
+        const auto columnOf = [tx] (int x)
+        { return (128 * (x - tx) - 64) >> 8; };
+        const auto edgeAlphaAt = [&] (int x, int y) -> juce::uint32
+        {
+            const auto hx = 128 * (x - tx) - 64, hy = 128 * (y - ty) - 64;
+            auto lx = hx >> 8, ly = hy >> 8;
+            const auto sx = (juce::uint32) (hx & 255), sy = (juce::uint32) (hy & 255);
+
+            if (juce::isPositiveAndBelow (lx, maxX))
+            {
+                const auto row = ly < 0 ? 0 : maxY;
+                return (128 + pixel (lx, row) * (256 - sx) + pixel (lx + 1, row) * sx) >> 8;
+            }
+
+            if (juce::isPositiveAndBelow (ly, maxY))
+            {
+                const auto c = lx < 0 ? 0 : maxX;
+                return (128 + pixel (c, ly) * (256 - sy) + pixel (c, ly + 1) * sy) >> 8;
+            }
+
+            return pixel (juce::jlimit (0, maxX, lx), juce::jlimit (0, maxY, ly));
+        };
+
+        // A run that starts before what is written is followed from the pixel before it.
+        const auto first = out.getX() > area.getX() ? out.getX() - 1 : out.getX();
+        const auto firstColumn = juce::jlimit (0, maxX, columnOf (first));
+        const auto lastColumn = juce::jlimit (0, maxX, columnOf (out.getRight() - 1) + 1);
+        column.resize ((size_t) src.width);
+
+        for (int y = out.getY(); y < out.getBottom(); ++y)
+        {
+            // Inside the mask the four-pixel average is taken down the columns first: the same sums.
+            const auto hy = 128 * (y - ty) - 64, ly = hy >> 8;
+            const auto insideRows = juce::isPositiveAndBelow (ly, maxY);
+            if (insideRows)
+            {
+                const auto sy = (juce::uint32) (hy & 255);
+                const auto* above = src.getLinePointer (ly);
+                const auto* below = src.getLinePointer (ly + 1);
+                for (auto c = (size_t) firstColumn; c <= (size_t) lastColumn; ++c)
+                    column[c] = above[c] * (256 - sy) + below[c] * sy;
+            }
+
+            const auto levelAt = [&] (int x) -> int
+            {
+                const auto hx = 128 * (x - tx) - 64, lx = hx >> 8;
+                const auto sx = (juce::uint32) (hx & 255);
+                return (int) (insideRows && juce::isPositiveAndBelow (lx, maxX)
+                                  ? (256 * 128 + column[(size_t) lx] * (256 - sx) + column[(size_t) lx + 1] * sx) >> 16
+                                  : edgeAlphaAt (x, y));
+            };
+
+            auto* line = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
+            auto previous = first < out.getX() ? levelAt (first) : 0;
+            for (int x = out.getX(); x < out.getRight(); ++x)
+            {
+                const auto level = levelAt (x);
+                if (level != 0)
+                {
+                    // The fill's own rectangle ends a 256th of a pixel short of the clip's last column.
+                    if (x == clip.getRight() - 1)
+                        line[x].blend (fill, (juce::uint32) (255 * level) >> 8);
+                    else
+                        line[x].blend (colours.at (level, previous));
+                }
+                previous = level;
+            }
+        }
+    }
+} // namespace
+
 // The renderer's own steps for this case, without its general machinery: a bilinear resampling of
 // the mask at fixed quarter-pixel places, the clip's levels taken from it, and a solid fill
 // through them, where the first pixel of each run of equal level is blended at that level and the
 // rest at one more.
 bool fillMaskAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<int> at, juce::Colour colour)
 {
-    auto* state = softwareStateOf (g);
-    const auto* rectangles = state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
-    if (rectangles == nullptr || rectangles->clip.getNumRectangles() != 1 || mask.getFormat() != juce::Image::SingleChannel
-        || state->image.getFormat() != juce::Image::ARGB || state->interpolationQuality == juce::Graphics::lowResamplingQuality)
+    const auto place = placeAtTwice (g, mask, at);
+    if (! place.has_value() || place->clip->clip.getNumRectangles() != 1)
         return false;
 
-    const auto device = deviceTransformOf (*state);
-    const auto t = juce::AffineTransform::translation ((float) at.x, (float) at.y).followedBy (device);
-    const auto isWhole = [] (float v)
-    { return std::abs (v) < 1.0e6f && std::floor (v) == v; };
-    if (t.mat00 != 2.0f || t.mat11 != 2.0f || t.mat01 != 0.0f || t.mat10 != 0.0f || ! isWhole (t.mat02) || ! isWhole (t.mat12))
+    const auto clip = place->clip->clip.getRectangle (0);
+    if (! isOnWholeUnits (*place, clip))
         return false;
 
-    // A clip on whole units, which the renderer fills through as a rectangle of them.
-    const auto clip = rectangles->clip.getRectangle (0);
-    const auto dx = (int) device.mat02, dy = (int) device.mat12;
-    if ((((clip.getX() - dx) | (clip.getRight() - dx) | (clip.getY() - dy) | (clip.getBottom() - dy)) & 1) != 0)
-        return false;
-
-    const auto tx = (int) t.mat02, ty = (int) t.mat12;
     const juce::Image::BitmapData src (mask, juce::Image::BitmapData::readOnly);
-    const auto area = clip.getIntersection ({ tx, ty, 2 * src.width, 2 * src.height }).getIntersection (state->image.getBounds());
-    if (area.isEmpty())
-        return true;
-
-    const juce::Image::BitmapData dst (state->image, juce::Image::BitmapData::readWrite);
-    const auto maxX = src.width - 1, maxY = src.height - 1;
-    const auto pixel = [&src] (int x, int y) -> juce::uint32
-    { return *src.getPixelPointer (x, y); };
-
-    // The renderer samples device pixel x at 128 (x - tx) - 64 in 1/256ths of a mask pixel. At the
-    // mask's edges it averages two pixels along the edge, or takes the nearest; inside, four
-    // (below, down the columns first).
-    const auto edgeAlphaAt = [&] (int x, int y) -> juce::uint32
-    {
-        const auto hx = 128 * (x - tx) - 64, hy = 128 * (y - ty) - 64;
-        auto lx = hx >> 8, ly = hy >> 8;
-        const auto sx = (juce::uint32) (hx & 255), sy = (juce::uint32) (hy & 255);
-
-        if (juce::isPositiveAndBelow (lx, maxX))
-        {
-            const auto row = ly < 0 ? 0 : maxY;
-            return (128 + pixel (lx, row) * (256 - sx) + pixel (lx + 1, row) * sx) >> 8;
-        }
-
-        if (juce::isPositiveAndBelow (ly, maxY))
-        {
-            const auto column = lx < 0 ? 0 : maxX;
-            return (128 + pixel (column, ly) * (256 - sy) + pixel (column, ly + 1) * sy) >> 8;
-        }
-
-        return pixel (juce::jlimit (0, maxX, lx), juce::jlimit (0, maxY, ly));
-    };
-
-    const auto fill = colour.getPixelARGB();
-    std::vector<juce::uint32> column ((size_t) src.width); // a row's columns, blended down
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        // Inside the mask the four-pixel average is taken down the columns first: the same sums.
-        const auto hy = 128 * (y - ty) - 64, ly = hy >> 8;
-        const auto insideRows = juce::isPositiveAndBelow (ly, maxY);
-        if (insideRows)
-        {
-            const auto sy = (juce::uint32) (hy & 255);
-            const auto* above = src.getLinePointer (ly);
-            const auto* below = src.getLinePointer (ly + 1);
-            for (size_t c = 0; c < column.size(); ++c)
-                column[c] = above[c] * (256 - sy) + below[c] * sy;
-        }
-
-        auto* line = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
-        juce::uint32 previous = 0;
-        for (int x = area.getX(); x < area.getRight(); ++x)
-        {
-            const auto hx = 128 * (x - tx) - 64, lx = hx >> 8;
-            const auto sx = (juce::uint32) (hx & 255);
-            const auto level = insideRows && juce::isPositiveAndBelow (lx, maxX)
-                                   ? (256 * 128 + column[(size_t) lx] * (256 - sx) + column[(size_t) lx + 1] * sx) >> 16
-                                   : edgeAlphaAt (x, y);
-            // The fill's own rectangle ends a 256th of a pixel short of the clip's last column.
-            const auto weight = x == clip.getRight() - 1 ? (255 * level) >> 8
-                                                         : (level >= 255 ? 256u : (level == previous ? level + 1 : level));
-            if (level != 0)
-                line[x].blend (fill, weight);
-            previous = level;
-        }
-    }
-
+    std::vector<juce::uint32> column;
+    fillAtTwice (*place, src, clip, clip, GlowColours::of (colour), colour.getPixelARGB(), column);
     return true;
 }
 
@@ -405,7 +455,7 @@ juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour, 
 
 KeptGlow KeptGlow::make (const juce::Image& blurredMask, juce::Point<int> origin, juce::Colour colour, const juce::RectangleList<int>& covered)
 {
-    return { blurredMask, {}, origin, colour, covered, {} };
+    return { blurredMask, {}, origin, colour, covered, {}, {} };
 }
 
 void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
@@ -414,7 +464,7 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
         return;
 
     const auto at = origin + offset;
-    if (blendInto (g, at))
+    if (blendInto (g, at) || fillAtTwiceInto (g, at))
         return;
 
     std::optional<juce::Graphics::ScopedSaveState> saved;
@@ -446,7 +496,7 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
         scaled.paintOver ([this, at] (juce::Graphics& sg)
                           {
             sg.setColour (colour);
-            for (const auto& piece : uncoveredPieces (mask.getBounds(), covered))
+            for (const auto& piece : uncoveredPiecesOfMask())
             {
                 const juce::Graphics::ScopedSaveState pieceOnly (sg);
                 sg.reduceClipRegion (piece + at);
@@ -456,6 +506,35 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
     }
 
     scaled.draw (g);
+}
+
+const std::vector<juce::Rectangle<int>>& KeptGlow::uncoveredPiecesOfMask() const
+{
+    if (pieces.empty())
+        pieces = uncoveredPieces (mask.getBounds(), covered);
+
+    return pieces;
+}
+
+bool KeptGlow::fillAtTwiceInto (juce::Graphics& g, juce::Point<int> at) const
+{
+    // Each piece filled as the kept picture fills it, written only through the target's clip.
+    const auto place = placeAtTwice (g, mask, at);
+    if (! place.has_value())
+        return false;
+
+    const juce::Image::BitmapData src (mask, juce::Image::BitmapData::readOnly);
+    const auto colours = GlowColours::of (colour);
+    std::vector<juce::uint32> column;
+    for (const auto& piece : uncoveredPiecesOfMask())
+    {
+        const auto p = piece + at;
+        const juce::Rectangle<int> clip (2 * p.getX() + place->dx, 2 * p.getY() + place->dy, 2 * p.getWidth(), 2 * p.getHeight());
+        for (const auto& r : place->clip->clip)
+            fillAtTwice (*place, src, clip, r, colours, colour.getPixelARGB(), column);
+    }
+
+    return true;
 }
 
 bool KeptGlow::blendInto (juce::Graphics& g, juce::Point<int> at) const

@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 // Glows and shadows drawn from shape masks, as juce::DropShadow draws them, with the blurred mask
 // kept apart so that a glow that does not change can be drawn again without blurring it again.
 // Message thread; nothing is kept between calls.
@@ -25,10 +27,11 @@ juce::Image blurMask (const juce::Image& mask, int radius, const juce::Rectangle
 juce::Image makeColouredLayer (const juce::Image& blurred, juce::Colour colour, const juce::RectangleList<int>& covered = {});
 
 // A blurred mask kept with its colour and its place. Drawn at one pixel per unit it is a copy of
-// its coloured layer. On a scaled display the mask is filled once as drawMaskShadow fills it (the
-// coloured layer resampled would differ by a few levels) into a picture at the display's pixel
-// density, which later paints copy. Pixels in covered (the mask's coordinates, a few pixels inside
-// what the caller draws over opaquely) are neither coloured nor drawn.
+// its coloured layer. On a scaled display the mask is filled as drawMaskShadow fills it (the
+// coloured layer resampled would differ by a few levels): at twice the density straight onto the
+// pixels, otherwise once into a picture at the display's pixel density, which later paints copy.
+// Pixels in covered (the mask's coordinates, a few pixels inside what the caller draws over
+// opaquely) are neither coloured nor drawn.
 struct KeptGlow
 {
     juce::Image mask;
@@ -37,13 +40,16 @@ struct KeptGlow
     juce::Colour colour;
     juce::RectangleList<int> covered;
     mutable PixelPicture scaled; // for the last grid and place it was drawn at
+    mutable std::vector<juce::Rectangle<int>> pieces; // the mask less covered, made when first needed
 
     static KeptGlow make (const juce::Image& blurredMask, juce::Point<int> origin, juce::Colour colour, const juce::RectangleList<int>& covered = {});
     bool isValid() const { return mask.isValid(); }
     void draw (juce::Graphics& g, juce::Point<int> offset = {}) const;
 
 private:
+    const std::vector<juce::Rectangle<int>>& uncoveredPiecesOfMask() const;
     bool blendInto (juce::Graphics& g, juce::Point<int> at) const;
+    bool fillAtTwiceInto (juce::Graphics& g, juce::Point<int> at) const;
 };
 
 // g.drawImageAt (mask, at.x, at.y, true) in colour for a one-channel mask, where g draws each unit
