@@ -20,9 +20,11 @@ namespace
 {
 
     constexpr int haloWideRadius = 20, haloNarrowRadius = 9, glowRadius = 18, shadowRadius = 3;
-    // How far inside a key's face a glow under it may be wrong: a pixel of the face's edge blends
-    // the glow, and on a scaled display a glow's pixel is resampled from its neighbours.
-    constexpr int coveredMargin = 3;
+    // How far inside a key's face a glow under it may be wrong: one unit in from its edges the
+    // face's first fill covers every pixel (as a kept key's copied inside takes it), and there the
+    // pixels a glow gets wrong beside what it leaves out fall (the first of a run after it, and on
+    // a display of twice the density the half unit resampled from it).
+    constexpr int coveredMargin = 1;
 
     using KeySet = juce::uint32; // bit i set: key i is in the mask
 } // namespace
