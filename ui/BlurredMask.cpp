@@ -187,7 +187,7 @@ namespace
 
     // The renderer's fill of colour through the mask with clip as its one clip rectangle, written
     // only where it falls inside written: its runs are those of the whole clip.
-    void fillAtTwice (const PlacedAtTwice& place, const juce::Image::BitmapData& src, juce::Rectangle<int> clip, juce::Rectangle<int> written, const GlowColours& colours, juce::PixelARGB fill, std::vector<juce::uint32>& column)
+    void fillAtTwice (const PlacedAtTwice& place, const juce::Image::BitmapData& src, juce::Rectangle<int> clip, juce::Rectangle<int> written, const GlowColours& colours, juce::PixelARGB fill, std::vector<juce::uint32>& column, std::vector<juce::PixelARGB>& sources)
     {
         const auto tx = place.tx, ty = place.ty;
         const auto area = clip.getIntersection ({ tx, ty, 2 * src.width, 2 * src.height });
@@ -231,6 +231,7 @@ namespace
         const auto firstColumn = juce::jlimit (0, maxX, columnOf (first));
         const auto lastColumn = juce::jlimit (0, maxX, columnOf (out.getRight() - 1) + 1);
         column.resize ((size_t) src.width);
+        sources.resize ((size_t) out.getWidth());
 
         for (int y = out.getY(); y < out.getBottom(); ++y)
         {
@@ -255,21 +256,22 @@ namespace
                                   : edgeAlphaAt (x, y));
             };
 
-            auto* line = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
+            // Each pixel's colour for its level, then the row blended at once; the fill's own
+            // rectangle ends a 256th of a pixel short of the clip's last column.
             auto previous = first < out.getX() ? levelAt (first) : 0;
-            for (int x = out.getX(); x < out.getRight(); ++x)
+            const auto end = juce::jmin (out.getRight(), clip.getRight() - 1);
+            for (int x = out.getX(); x < end; ++x)
             {
                 const auto level = levelAt (x);
-                if (level != 0)
-                {
-                    // The fill's own rectangle ends a 256th of a pixel short of the clip's last column.
-                    if (x == clip.getRight() - 1)
-                        line[x].blend (fill, (juce::uint32) (255 * level) >> 8);
-                    else
-                        line[x].blend (colours.at (level, previous));
-                }
+                sources[(size_t) (x - out.getX())] = colours.at (level, previous);
                 previous = level;
             }
+
+            auto* line = reinterpret_cast<juce::PixelARGB*> (dst.getLinePointer (y));
+            blendRow (line + out.getX(), sources.data(), end - out.getX());
+            if (end < out.getRight())
+                if (const auto level = levelAt (end); level != 0)
+                    line[end].blend (fill, (juce::uint32) (255 * level) >> 8);
         }
     }
 } // namespace
@@ -290,7 +292,8 @@ bool fillMaskAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<in
 
     const juce::Image::BitmapData src (mask, juce::Image::BitmapData::readOnly);
     std::vector<juce::uint32> column;
-    fillAtTwice (*place, src, clip, clip, GlowColours::of (colour), colour.getPixelARGB(), column);
+    std::vector<juce::PixelARGB> sources;
+    fillAtTwice (*place, src, clip, clip, GlowColours::of (colour), colour.getPixelARGB(), column, sources);
     return true;
 }
 
@@ -526,12 +529,13 @@ bool KeptGlow::fillAtTwiceInto (juce::Graphics& g, juce::Point<int> at) const
     const juce::Image::BitmapData src (mask, juce::Image::BitmapData::readOnly);
     const auto colours = GlowColours::of (colour);
     std::vector<juce::uint32> column;
+    std::vector<juce::PixelARGB> sources;
     for (const auto& piece : uncoveredPiecesOfMask())
     {
         const auto p = piece + at;
         const juce::Rectangle<int> clip (2 * p.getX() + place->dx, 2 * p.getY() + place->dy, 2 * p.getWidth(), 2 * p.getHeight());
         for (const auto& r : place->clip->clip)
-            fillAtTwice (*place, src, clip, r, colours, colour.getPixelARGB(), column);
+            fillAtTwice (*place, src, clip, r, colours, colour.getPixelARGB(), column, sources);
     }
 
     return true;
@@ -563,24 +567,25 @@ bool KeptGlow::blendInto (juce::Graphics& g, juce::Point<int> at) const
     const auto alphaOffset = mask.getFormat() == juce::Image::ARGB ? (size_t) juce::PixelARGB::indexA : 0;
     const auto stride = (size_t) from.pixelStride;
 
+    std::vector<juce::PixelARGB> sources;
     for (const auto& r : region)
     {
+        sources.resize ((size_t) r.getWidth());
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
             const auto* alpha = from.getLinePointer (y - place.y) + alphaOffset;
-            auto* out = reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (r.getX(), y));
-            auto x = r.getX() - place.x;
-            int before = x > 0 ? alpha[(size_t) (x - 1) * stride] : 0;
+            const auto start = r.getX() - place.x;
+            int before = start > 0 ? alpha[(size_t) (start - 1) * stride] : 0;
 
-            // Both tables hold clear for a zero alpha, and a clear blend leaves a pixel as it is:
-            // most of a shadow's or glow's rectangle is skipped so.
-            for (const auto end = r.getRight() - place.x; x < end; ++x, ++out)
+            // Both halves of the table hold clear for a zero alpha, which leaves a pixel as it is.
+            for (int i = 0; i < r.getWidth(); ++i)
             {
-                const int level = alpha[(size_t) x * stride];
-                if (level != 0)
-                    out->blend (colours.at (level, before));
+                const int level = alpha[(size_t) (start + i) * stride];
+                sources[(size_t) i] = colours.at (level, before);
                 before = level;
             }
+
+            blendRow (reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (r.getX(), y)), sources.data(), r.getWidth());
         }
     }
 

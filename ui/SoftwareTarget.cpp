@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace ui
 {
 std::optional<juce::Point<int>> wholePixelPlacement (const SoftwareState& state, const juce::AffineTransform& imageTransform)
@@ -16,6 +20,35 @@ std::optional<juce::Point<int>> wholePixelPlacement (const SoftwareState& state,
         return {};
 
     return juce::Point<int> ((tx + 128) >> 8, (ty + 128) >> 8);
+}
+
+void blendRow (juce::PixelARGB* dst, const juce::PixelARGB* src, int width)
+{
+    int x = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Per channel: min (255, source + (target * (256 - source alpha)) >> 8), in 16-bit lanes.
+    static_assert (sizeof (juce::PixelARGB) == 4 && juce::PixelARGB::indexA == 3);
+    const auto zero = _mm_setzero_si128();
+    const auto full = _mm_set1_epi16 (256);
+    const auto blendTwo = [&] (__m128i target, __m128i source)
+    {
+        auto alpha = _mm_shufflelo_epi16 (source, _MM_SHUFFLE (3, 3, 3, 3));
+        alpha = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (alpha, _MM_SHUFFLE (3, 3, 3, 3)));
+        return _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (target, alpha), 8));
+    };
+
+    for (; x + 4 <= width; x += 4)
+    {
+        const auto target = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (dst + x));
+        const auto source = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + x));
+        const auto low = blendTwo (_mm_unpacklo_epi8 (target, zero), _mm_unpacklo_epi8 (source, zero));
+        const auto high = blendTwo (_mm_unpackhi_epi8 (target, zero), _mm_unpackhi_epi8 (source, zero));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dst + x), _mm_packus_epi16 (low, high));
+    }
+#endif
+
+    for (; x < width; ++x)
+        dst[x].blend (src[x]);
 }
 
 namespace
@@ -65,10 +98,7 @@ void drawImageByRows (juce::Graphics& g, const juce::Image& image, const juce::A
     const auto* state = softwareStateOf (g);
     const auto blended = state != nullptr && state->fillType.colour.getAlpha() == 255
                          && forEachPlacedRow (g, image, transform, [] (const juce::PixelARGB* src, juce::PixelARGB* dst, int width)
-                                              {
-                                                  for (int x = 0; x < width; ++x)
-                                                      if (src[x].getNativeARGB() != 0)
-                                                          dst[x].blend (src[x]); });
+                                              { blendRow (dst, src, width); });
     if (! blended)
         g.drawImageTransformed (image, transform);
 }

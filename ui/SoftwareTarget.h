@@ -47,6 +47,10 @@ inline juce::AffineTransform deviceTransformOf (const SoftwareState& state)
 // pixels to user space) when it copies the image to whole pixels; none when it would resample.
 std::optional<juce::Point<int>> wholePixelPlacement (const SoftwareState& state, const juce::AffineTransform& imageTransform);
 
+// dst[i].blend (src[i]) for width pixels, as the renderer blends premultiplied pixels (a clear one
+// leaves its pixel as it is), four at a time where the processor has vector units for it.
+void blendRow (juce::PixelARGB* dst, const juce::PixelARGB* src, int width);
+
 // g.drawImageTransformed (image, transform) at full opacity, for an ARGB image whose pixels are
 // opaque wherever g's clip reaches: the renderer would blend each of them to a copy, which is made
 // here by rows. Drawn by the renderer where it would resample, clips by other than rectangles, or

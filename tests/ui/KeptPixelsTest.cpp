@@ -2,6 +2,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/BlurredMask.h"
 #include "ui/PixelPicture.h"
+#include "ui/SoftwareTarget.h"
 
 #include <gtest/gtest.h>
 
@@ -254,4 +255,33 @@ TEST (PixelPicture, DrawsOpaqueAndClearPicturesAsTheRendererDrawsThem)
 
                 EXPECT_TRUE (uitest::sameImage (paint (false), paint (true)));
             }
+}
+
+TEST (PixelPicture, BlendsARowAsTheRendererBlendsEachPixel)
+{
+    // Every alpha of a premultiplied source over any target, in rows long and short enough to take
+    // both the four-at-a-time steps and the pixels left after them.
+    juce::Random random (11);
+    std::vector<juce::PixelARGB> sources, targets;
+    for (int alpha = 0; alpha < 256; ++alpha)
+    {
+        const auto part = [&random, alpha]
+        { return (juce::uint8) random.nextInt (alpha + 1); };
+        juce::PixelARGB source, target;
+        source.setARGB ((juce::uint8) alpha, part(), part(), part());
+        target.setARGB ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256));
+        sources.push_back (source);
+        targets.push_back (target);
+    }
+
+    for (const auto width : { 256, 7, 3, 0 })
+    {
+        auto expected = targets, blended = targets;
+        for (int i = 0; i < width; ++i)
+            expected[(size_t) i].blend (sources[(size_t) i]);
+        ui::blendRow (blended.data(), sources.data(), width);
+
+        for (size_t i = 0; i < targets.size(); ++i)
+            ASSERT_EQ (blended[i].getNativeARGB(), expected[i].getNativeARGB()) << "width " << width << ", pixel " << i;
+    }
 }
