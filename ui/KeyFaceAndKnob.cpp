@@ -187,19 +187,22 @@ namespace
         const auto cx = rect.getCentreX(), cy = rect.getCentreY();
         const auto a = sweepStart + juce::jlimit (0.0f, 1.0f, value) * 1.5f * pi;
 
-        // Bezel.
-        const auto r1 = 0.95f * r;
-        auto bezel = radialGradient (juce::Colour (0xff0c0d10), { cx, cy - 0.24f * r1 }, juce::Colour (0xff26282e), { cx, cy + 0.9f * r1 });
-        bezel.addColour (0.7, juce::Colour (0xff17181c));
-        g.setGradientFill (bezel);
-        g.fillEllipse (circle (cx, cy, r1));
-
-        // Track and value arc.
+        // Bezel and track: the same under every value, over the same panel, so kept apart from it.
         const auto arcRadius = 0.753f * r;
         const auto stroke = arcStroke (0.186f * r);
-        g.setColour (juce::Colours::black.withAlpha (0.5f));
-        g.strokePath (arc (cx, cy, arcRadius, sweepStart, sweepEnd), stroke);
+        static KeptPixels bases (48);
+        bases.draw (g, rect.getSmallestIntegerContainer().expanded (2), { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()) }, [&] (juce::Graphics& bg)
+                    {
+            const auto r1 = 0.95f * r;
+            auto bezel = radialGradient (juce::Colour (0xff0c0d10), { cx, cy - 0.24f * r1 }, juce::Colour (0xff26282e), { cx, cy + 0.9f * r1 });
+            bezel.addColour (0.7, juce::Colour (0xff17181c));
+            bg.setGradientFill (bezel);
+            bg.fillEllipse (circle (cx, cy, r1));
 
+            bg.setColour (juce::Colours::black.withAlpha (0.5f));
+            bg.strokePath (arc (cx, cy, arcRadius, sweepStart, sweepEnd), stroke); });
+
+        // Value arc.
         const auto s = bipolar ? 2.0f * pi : sweepStart;
         const auto valueArc = arc (cx, cy, arcRadius, s, a);
         if (std::abs (a - s) > 0.05f)
