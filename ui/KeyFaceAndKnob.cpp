@@ -6,6 +6,7 @@
 #include "ui/KeptPixels.h"
 #include "ui/PixelPicture.h"
 #include "ui/RecentlyUsed.h"
+#include "ui/SoftwareTarget.h"
 
 #include <array>
 #include <cmath>
@@ -122,6 +123,75 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    constexpr float faceRadius = 4.0f;
+
+    void drawFaceBody (juce::Graphics& g, juce::Rectangle<float> rect, bool down)
+    {
+        const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth();
+
+        const juce::Colour raisedTop (0xff30323a), raisedBottom (0xff191a1e);
+        auto face = verticalGradient (down ? raisedBottom : raisedTop, down ? raisedTop : raisedBottom, rect);
+        face.addColour (0.46, juce::Colour (0xff23252b));
+        g.setGradientFill (face);
+        g.fillRoundedRectangle (rect, faceRadius);
+
+        g.setColour (juce::Colour (0xff0b0c0e));
+        g.drawRoundedRectangle (halfPixelRect (rect), faceRadius, 1.0f);
+
+        if (! down)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.14f));
+            g.drawLine (x + 3.0f, y + 1.0f, x + w - 3.0f, y + 1.0f, 1.0f);
+        }
+    }
+
+    // Inside its round corners the face's fill covers every pixel: there a face is the same over
+    // anything, and is copied from its picture; only its edges are drawn. On a renderer that only
+    // watches what is drawn, drawn whole.
+    void drawKeptFaceBody (juce::Graphics& g, juce::Rectangle<float> rect, bool down)
+    {
+        const auto left = (int) std::ceil (rect.getX()) + 1, right = (int) std::floor (rect.getRight()) - 1;
+        const auto top = (int) std::ceil (rect.getY() + faceRadius) + 1, bottom = (int) std::floor (rect.getBottom() - faceRadius) - 1;
+        if (softwareStateOf (g) == nullptr || right - left < 4 || bottom - top < 4)
+        {
+            drawFaceBody (g, rect, down);
+            return;
+        }
+
+        struct Entry
+        {
+            PixelGrid grid;
+            juce::Rectangle<float> rect;
+            bool down = false;
+            PixelPicture picture;
+        };
+
+        static RecentlyUsed<Entry, 48> entries;
+
+        const auto grid = pixelGridOf (g);
+        const auto& entry = entries.find ([&] (const Entry& e)
+                                          { return e.grid == grid && e.rect == rect && e.down == down; },
+                                          [&] (Entry& e)
+                                          {
+                                              e.grid = grid;
+                                              e.rect = rect;
+                                              e.down = down;
+                                              e.picture.create (grid, rect.getSmallestIntegerContainer().expanded (1), false);
+                                              e.picture.paintOver ([&] (juce::Graphics& fg)
+                                                                   { drawFaceBody (fg, rect, down); });
+                                          });
+
+        const juce::Rectangle<int> inside (left, top, right - left, bottom - top);
+        entry.picture.drawOpaque (g, inside);
+
+        const juce::Graphics::ScopedSaveState saved (g);
+        g.excludeClipRegion (inside);
+        drawFaceBody (g, rect, down);
+    }
+} // namespace
+
 juce::Colour drawButtonFace (juce::Graphics& g,
                              juce::Rectangle<float> rect,
                              float lit,
@@ -130,22 +200,7 @@ juce::Colour drawButtonFace (juce::Graphics& g,
                              bool down)
 {
     lit = juce::jlimit (0.0f, 1.0f, lit);
-    const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth();
-
-    const juce::Colour raisedTop (0xff30323a), raisedBottom (0xff191a1e);
-    auto face = verticalGradient (down ? raisedBottom : raisedTop, down ? raisedTop : raisedBottom, rect);
-    face.addColour (0.46, juce::Colour (0xff23252b));
-    g.setGradientFill (face);
-    g.fillRoundedRectangle (rect, 4.0f);
-
-    g.setColour (juce::Colour (0xff0b0c0e));
-    g.drawRoundedRectangle (halfPixelRect (rect), 4.0f, 1.0f);
-
-    if (! down)
-    {
-        g.setColour (juce::Colours::white.withAlpha (0.14f));
-        g.drawLine (x + 3.0f, y + 1.0f, x + w - 3.0f, y + 1.0f, 1.0f);
-    }
+    drawKeptFaceBody (g, rect, down);
 
     const juce::Colour label (highlighted ? 0xffe8eaf1 : 0xffc0c4d0);
     if (lit <= 0.004f)
