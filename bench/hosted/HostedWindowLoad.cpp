@@ -22,6 +22,13 @@
 //
 // Usage: orvo_hosted_window_load [seconds per case, default 10] [case name ...]
 
+namespace juce
+{
+// The framework's own step of its message loop (it has no header): runs the next event, waiting
+// for one.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -106,9 +113,16 @@ const std::vector<Case>& cases()
     return list;
 }
 
+// As a host's message loop runs: asleep until the next event. (runDispatchLoopUntil polls, and
+// sleeps a millisecond between polls, which costs this thread a thousand wake-ups a second of its
+// own.)
 void runMessages (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    bool done = false;
+    juce::Timer::callAfterDelay (milliseconds, [&done]
+                                 { done = true; });
+    while (! done)
+        juce::dispatchNextMessageOnSystemQueue (false);
 }
 } // namespace
 
