@@ -297,6 +297,49 @@ bool fillMaskAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<in
     return true;
 }
 
+bool fillMaskAtOne (juce::Graphics& g, const juce::Image& mask, juce::Point<int> at, juce::Colour colour)
+{
+    // The renderer's whole-pixel case: the mask's own levels, filled as above but to the clip's
+    // last column.
+    auto* state = softwareStateOf (g);
+    const auto* rectangles = state != nullptr ? dynamic_cast<const RectangleClip*> (state->clip.get()) : nullptr;
+    if (rectangles == nullptr || rectangles->clip.getNumRectangles() != 1 || mask.getFormat() != juce::Image::SingleChannel
+        || state->image.getFormat() != juce::Image::ARGB)
+        return false;
+
+    const auto placed = wholePixelPlacement (*state, juce::AffineTransform::translation ((float) at.x, (float) at.y));
+    if (! placed.has_value())
+        return false;
+
+    const auto clip = rectangles->clip.getRectangle (0);
+    const auto area = clip.getIntersection (mask.getBounds() + *placed).getIntersection (state->image.getBounds());
+    if (area.isEmpty())
+        return true;
+
+    const auto colours = GlowColours::of (colour);
+    const juce::Image::BitmapData from (mask, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (state->image, juce::Image::BitmapData::readWrite);
+    const auto stride = (size_t) from.pixelStride;
+    std::vector<juce::PixelARGB> sources ((size_t) area.getWidth());
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        const auto* alpha = from.getLinePointer (y - placed->y) + (size_t) (area.getX() - placed->x) * stride;
+        int previous = 0;
+        for (auto& source : sources)
+        {
+            const int level = *alpha;
+            source = colours.at (level, previous);
+            previous = level;
+            alpha += stride;
+        }
+
+        blendRow (reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (area.getX(), y)), sources.data(), area.getWidth());
+    }
+
+    return true;
+}
+
 juce::Image blurMask (const juce::Image& mask, int radius, const juce::RectangleList<int>& covered)
 {
     if (! isBlurrable (mask))

@@ -115,50 +115,58 @@ TEST (GlowCache, RecentGlowsAreDrawGlowsPixels)
 // A mask filled through on a display of twice the density is drawn by rows instead of by the
 // renderer: over any pixels, through any one rectangle, at any place and size, in any colour, the
 // pixels are the renderer's.
-TEST (GlowCache, AMaskFilledAtTwiceTheDensityIsTheRenderersFill)
+TEST (GlowCache, AMaskFilledByRowsIsTheRenderersFill)
 {
-    juce::Random random (26);
-    int byRowsCount = 0;
-    for (int round = 0; round < 300; ++round)
+    // At one and at two pixels per unit, each drawn by its own rows where it can.
+    const std::pair<float, bool (*) (juce::Graphics&, const juce::Image&, juce::Point<int>, juce::Colour)> cases[] = {
+        { 1.0f, ui::fillMaskAtOne }, { 2.0f, ui::fillMaskAtTwice }
+    };
+
+    for (const auto& [scale, fillByRows] : cases)
     {
-        SCOPED_TRACE (round);
-        // Few levels, so that runs of equal alpha come up; sizes down to a single pixel.
-        const auto w = 1 + random.nextInt (24), h = 1 + random.nextInt (24);
-        juce::Image mask (juce::Image::SingleChannel, w, h, true);
-        const auto levels = 1 + random.nextInt (5);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                mask.setPixelAt (x, y, juce::Colours::white.withAlpha ((juce::uint8) (255 * random.nextInt (levels + 1) / levels)));
-
-        juce::Image under (juce::Image::ARGB, 80, 80, true);
-        for (int y = 0; y < 80; ++y)
-            for (int x = 0; x < 80; ++x)
-                under.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha (random.nextBool() ? 1.0f : random.nextFloat()));
-
-        const juce::Point<int> at (random.nextInt (12) - 4, random.nextInt (12) - 4);
-        const juce::Rectangle<int> clip (random.nextInt (30) - 5, random.nextInt (30) - 5, random.nextInt (40), random.nextInt (40));
-        const juce::Point<int> origin (random.nextInt (5) - 2, random.nextInt (5) - 2);
-        const juce::Point<float> pixelOffset ((float) random.nextInt (2), (float) random.nextInt (2));
-        const auto colour = juce::Colour ((juce::uint32) random.nextInt()).withAlpha (random.nextBool() ? 1.0f : random.nextFloat());
-
-        const auto fill = [&] (bool byRows)
+        juce::Random random (26);
+        int byRowsCount = 0;
+        for (int round = 0; round < 300; ++round)
         {
-            auto image = under.createCopy();
-            juce::Graphics g (image);
-            g.addTransform (juce::AffineTransform::scale (2.0f).translated (pixelOffset));
-            g.setOrigin (origin);
-            g.reduceClipRegion (clip);
-            g.setColour (colour);
-            // A clip the image cut off between two pixels of a unit is left to the renderer.
-            if (byRows && ui::fillMaskAtTwice (g, mask, at, colour))
-                ++byRowsCount;
-            else
-                g.drawImageAt (mask, at.x, at.y, true);
-            return image;
-        };
+            SCOPED_TRACE ("scale " + juce::String (scale) + ", round " + juce::String (round));
+            // Few levels, so that runs of equal alpha come up; sizes down to a single pixel.
+            const auto w = 1 + random.nextInt (24), h = 1 + random.nextInt (24);
+            juce::Image mask (juce::Image::SingleChannel, w, h, true);
+            const auto levels = 1 + random.nextInt (5);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    mask.setPixelAt (x, y, juce::Colours::white.withAlpha ((juce::uint8) (255 * random.nextInt (levels + 1) / levels)));
 
-        EXPECT_TRUE (uitest::sameImage (fill (true), fill (false)));
+            juce::Image under (juce::Image::ARGB, 80, 80, true);
+            for (int y = 0; y < 80; ++y)
+                for (int x = 0; x < 80; ++x)
+                    under.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha (random.nextBool() ? 1.0f : random.nextFloat()));
+
+            const juce::Point<int> at (random.nextInt (12) - 4, random.nextInt (12) - 4);
+            const juce::Rectangle<int> clip (random.nextInt (30) - 5, random.nextInt (30) - 5, random.nextInt (40), random.nextInt (40));
+            const juce::Point<int> origin (random.nextInt (5) - 2, random.nextInt (5) - 2);
+            const juce::Point<float> pixelOffset ((float) random.nextInt (2), (float) random.nextInt (2));
+            const auto colour = juce::Colour ((juce::uint32) random.nextInt()).withAlpha (random.nextBool() ? 1.0f : random.nextFloat());
+
+            const auto fill = [&] (bool byRows)
+            {
+                auto image = under.createCopy();
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale).translated (pixelOffset));
+                g.setOrigin (origin);
+                g.reduceClipRegion (clip);
+                g.setColour (colour);
+                // A clip the image cut off between two pixels of a unit is left to the renderer.
+                if (byRows && fillByRows (g, mask, at, colour))
+                    ++byRowsCount;
+                else
+                    g.drawImageAt (mask, at.x, at.y, true);
+                return image;
+            };
+
+            EXPECT_TRUE (uitest::sameImage (fill (true), fill (false)));
+        }
+
+        EXPECT_GT (byRowsCount, 150);
     }
-
-    EXPECT_GT (byRowsCount, 150);
 }
