@@ -112,7 +112,9 @@ void MainViewCache::drawMaskPart (juce::Graphics& g, const ui::GlowMask& mask, j
         return;
 
     g.setColour (colour);
-    g.drawImageAt (mask.image.getClippedImage (shown - position), shown.getX(), shown.getY(), true);
+    const auto part = mask.image.getClippedImage (shown - position);
+    if (! ui::fillMaskAtOne (g, part, shown.getPosition(), colour) && ! ui::fillMaskAtTwice (g, part, shown.getPosition(), colour))
+        g.drawImageAt (part, shown.getX(), shown.getY(), true);
 }
 
 void MainViewCache::drawOverLayer (juce::Graphics& g, juce::Rectangle<int> area, int state, const std::function<void (juce::Graphics&)>& painter)
