@@ -2,34 +2,52 @@
 
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
+#include "ui/KeptPixels.h"
 #include "ui/Palette.h"
 
 #include <cmath>
 
 namespace ui
 {
+namespace
+{
+    void drawScreenNow (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour tint);
+}
+
 void drawScreen (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour tint)
 {
-    const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
-
-    const auto top = tint.withMultipliedBrightness (0.16f).withMultipliedSaturation (1.4f);
-    const auto bottom = juce::Colour (0xff06120d).interpolatedWith (tint.withMultipliedBrightness (0.06f), 0.5f);
-    g.setGradientFill (linearGradient (top, { x + w / 2.0f, y }, bottom, { x + w / 2.0f, y + h }));
-    g.fillRoundedRectangle (rect, 8.0f);
-
-    g.setColour (tint.withAlpha (0.05f));
-    g.fillRoundedRectangle ({ x + 2.0f, y + 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f) }, 6.0f);
-
-    // Reflection from the top-left corner to the centre.
-    g.saveState();
-    g.reduceClipRegion (roundedRectPath (rect, 8.0f));
-    g.setGradientFill (linearGradient (juce::Colours::white.withAlpha (0.1f), { x, y }, clearWhite, { x + w / 2.0f, y + h / 2.0f }));
-    g.fillRect (rect);
-    g.restoreState();
-
-    g.setColour (juce::Colours::black.withAlpha (0.7f));
-    g.drawRoundedRectangle (halfPixelRect (rect), 8.0f, 1.0f);
+    // A screen is drawn again under every new text on it, over the same panel in one of a few
+    // tints: its pixels are kept per place and tint.
+    static KeptPixels kept (24);
+    kept.draw (g, rect.getSmallestIntegerContainer().expanded (1), { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()), tint.getARGB() }, [&] (juce::Graphics& sg)
+               { drawScreenNow (sg, rect, tint); });
 }
+
+namespace
+{
+    void drawScreenNow (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour tint)
+    {
+        const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth(), h = rect.getHeight();
+
+        const auto top = tint.withMultipliedBrightness (0.16f).withMultipliedSaturation (1.4f);
+        const auto bottom = juce::Colour (0xff06120d).interpolatedWith (tint.withMultipliedBrightness (0.06f), 0.5f);
+        g.setGradientFill (linearGradient (top, { x + w / 2.0f, y }, bottom, { x + w / 2.0f, y + h }));
+        g.fillRoundedRectangle (rect, 8.0f);
+
+        g.setColour (tint.withAlpha (0.05f));
+        g.fillRoundedRectangle ({ x + 2.0f, y + 2.0f, juce::jmax (w - 4.0f, 0.0f), juce::jmax (h - 4.0f, 0.0f) }, 6.0f);
+
+        // Reflection from the top-left corner to the centre.
+        g.saveState();
+        g.reduceClipRegion (roundedRectPath (rect, 8.0f));
+        g.setGradientFill (linearGradient (juce::Colours::white.withAlpha (0.1f), { x, y }, clearWhite, { x + w / 2.0f, y + h / 2.0f }));
+        g.fillRect (rect);
+        g.restoreState();
+
+        g.setColour (juce::Colours::black.withAlpha (0.7f));
+        g.drawRoundedRectangle (halfPixelRect (rect), 8.0f, 1.0f);
+    }
+} // namespace
 
 void drawScreenGlass (juce::Graphics& g, juce::Rectangle<float> rect)
 {
