@@ -22,12 +22,14 @@
 //
 // Usage: orvo_hosted_window_load [seconds per case, default 10] [case name ...]
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
 namespace juce
 {
-// The framework's own step of its message loop (it has no header): runs the next event, waiting
-// for one.
+// The framework's own step of its message loop on these systems (it has no header): runs the
+// next event, waiting for one.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
+#endif
 
 namespace
 {
@@ -118,11 +120,15 @@ const std::vector<Case>& cases()
 // own.)
 void runMessages (int milliseconds)
 {
+#if JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS
     bool done = false;
     juce::Timer::callAfterDelay (milliseconds, [&done]
                                  { done = true; });
     while (! done)
         juce::dispatchNextMessageOnSystemQueue (false);
+#else
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+#endif
 }
 } // namespace
 
