@@ -112,9 +112,7 @@ void MainViewCache::drawMaskPart (juce::Graphics& g, const ui::GlowMask& mask, j
         return;
 
     g.setColour (colour);
-    const auto part = mask.image.getClippedImage (shown - position);
-    if (! ui::fillMaskAtOne (g, part, shown.getPosition(), colour) && ! ui::fillMaskAtTwice (g, part, shown.getPosition(), colour))
-        g.drawImageAt (part, shown.getX(), shown.getY(), true);
+    ui::fillMask (g, mask.image.getClippedImage (shown - position), shown.getPosition(), colour);
 }
 
 void MainViewCache::drawOverLayer (juce::Graphics& g, juce::Rectangle<int> area, int state, const std::function<void (juce::Graphics&)>& painter)

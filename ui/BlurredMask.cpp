@@ -103,6 +103,22 @@ namespace
         }
     };
 
+    // width pixels from out blended with the colours of the levels at alpha (one every stride
+    // bytes), the first following a pixel of level before.
+    void blendLevels (juce::PixelARGB* out, const juce::uint8* alpha, size_t stride, int width, int before, const GlowColours& colours, std::vector<juce::PixelARGB>& sources)
+    {
+        sources.resize ((size_t) width);
+        for (auto& source : sources)
+        {
+            const int level = *alpha;
+            source = colours.at (level, before);
+            before = level;
+            alpha += stride;
+        }
+
+        blendRow (out, sources.data(), width);
+    }
+
     // bounds less covered, as rectangles that each hold whole runs of the rows they span.
     std::vector<juce::Rectangle<int>> uncoveredPieces (juce::Rectangle<int> bounds, const juce::RectangleList<int>& covered)
     {
@@ -320,24 +336,24 @@ bool fillMaskAtOne (juce::Graphics& g, const juce::Image& mask, juce::Point<int>
     const juce::Image::BitmapData from (mask, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData to (state->image, juce::Image::BitmapData::readWrite);
     const auto stride = (size_t) from.pixelStride;
-    std::vector<juce::PixelARGB> sources ((size_t) area.getWidth());
+    std::vector<juce::PixelARGB> sources;
 
     for (int y = area.getY(); y < area.getBottom(); ++y)
-    {
-        const auto* alpha = from.getLinePointer (y - placed->y) + (size_t) (area.getX() - placed->x) * stride;
-        int previous = 0;
-        for (auto& source : sources)
-        {
-            const int level = *alpha;
-            source = colours.at (level, previous);
-            previous = level;
-            alpha += stride;
-        }
-
-        blendRow (reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (area.getX(), y)), sources.data(), area.getWidth());
-    }
+        blendLevels (reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (area.getX(), y)),
+                     from.getLinePointer (y - placed->y) + (size_t) (area.getX() - placed->x) * stride,
+                     stride,
+                     area.getWidth(),
+                     0,
+                     colours,
+                     sources);
 
     return true;
+}
+
+void fillMask (juce::Graphics& g, const juce::Image& mask, juce::Point<int> at, juce::Colour colour)
+{
+    if (! fillMaskAtOne (g, mask, at, colour) && ! fillMaskAtTwice (g, mask, at, colour))
+        g.drawImageAt (mask, at.x, at.y, true);
 }
 
 juce::Image blurMask (const juce::Image& mask, int radius, const juce::RectangleList<int>& covered)
@@ -546,8 +562,7 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
             {
                 const juce::Graphics::ScopedSaveState pieceOnly (sg);
                 sg.reduceClipRegion (piece + at);
-                if (! fillMaskAtTwice (sg, mask, at, colour))
-                    sg.drawImageAt (mask, at.x, at.y, true);
+                fillMask (sg, mask, at, colour);
             } });
     }
 
@@ -613,22 +628,13 @@ bool KeptGlow::blendInto (juce::Graphics& g, juce::Point<int> at) const
     std::vector<juce::PixelARGB> sources;
     for (const auto& r : region)
     {
-        sources.resize ((size_t) r.getWidth());
         for (int y = r.getY(); y < r.getBottom(); ++y)
         {
+            // As the layer was coloured: each run followed from the mask, wherever the clip starts.
             const auto* alpha = from.getLinePointer (y - place.y) + alphaOffset;
             const auto start = r.getX() - place.x;
-            int before = start > 0 ? alpha[(size_t) (start - 1) * stride] : 0;
-
-            // Both halves of the table hold clear for a zero alpha, which leaves a pixel as it is.
-            for (int i = 0; i < r.getWidth(); ++i)
-            {
-                const int level = alpha[(size_t) (start + i) * stride];
-                sources[(size_t) i] = colours.at (level, before);
-                before = level;
-            }
-
-            blendRow (reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (r.getX(), y)), sources.data(), r.getWidth());
+            const int before = start > 0 ? alpha[(size_t) (start - 1) * stride] : 0;
+            blendLevels (reinterpret_cast<juce::PixelARGB*> (to.getPixelPointer (r.getX(), y)), alpha + (size_t) start * stride, stride, r.getWidth(), before, colours, sources);
         }
     }
 

@@ -60,6 +60,10 @@ bool fillMaskAtTwice (juce::Graphics& g, const juce::Image& mask, juce::Point<in
 // The same where g draws each unit as one pixel, the mask placed on whole pixels.
 bool fillMaskAtOne (juce::Graphics& g, const juce::Image& mask, juce::Point<int> at, juce::Colour colour);
 
+// g.drawImageAt (mask, at.x, at.y, true) with g's colour set to colour: by rows where one of the
+// two above can, by the renderer otherwise.
+void fillMask (juce::Graphics& g, const juce::Image& mask, juce::Point<int> at, juce::Colour colour);
+
 // juce::DropShadow (colour, radius, offset).drawForImage (g, mask), skipped for a mask narrower or
 // lower than 3 pixels: the framework's blur reads and writes outside such an image.
 void drawMaskShadow (juce::Graphics& g, const juce::Image& mask, juce::Colour colour, int radius, juce::Point<int> offset);

@@ -163,8 +163,7 @@ void drawGlowMask (juce::Graphics& g, const GlowMask& mask, juce::Colour colour)
     g.saveState();
     g.addTransform (juce::AffineTransform::translation (mask.origin.x, mask.origin.y));
     g.setColour (colour);
-    if (! fillMaskAtOne (g, mask.image, {}, colour) && ! fillMaskAtTwice (g, mask.image, {}, colour))
-        g.drawImageAt (mask.image, 0, 0, true);
+    fillMask (g, mask.image, {}, colour);
     g.restoreState();
 }
 

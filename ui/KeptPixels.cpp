@@ -126,4 +126,11 @@ void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const Drawi
                                     { return a.lastUse < b.lastUse; });
     *oldest = std::move (entry);
 }
+
+void KeptPixels::drawWithin (juce::Graphics& g, juce::Rectangle<int> area, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter)
+{
+    const juce::Graphics::ScopedSaveState clipped (g);
+    g.reduceClipRegion (area);
+    draw (g, area, state, painter);
+}
 } // namespace ui

@@ -28,6 +28,10 @@ public:
     // Draws with painter (clipped to area, in g's coordinates) or copies what it drew before.
     void draw (juce::Graphics& g, juce::Rectangle<int> area, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter);
 
+    // The same for a drawing that stays clear of area's edges, drawn where g may reach beyond the
+    // area: g is clipped to the area first, which cuts nothing the drawing blends.
+    void drawWithin (juce::Graphics& g, juce::Rectangle<int> area, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter);
+
     // How many times painter ran (tests prove with it that a state is drawn once).
     int getDrawCount() const { return drawCount; }
 

@@ -242,26 +242,21 @@ namespace
         const auto cx = rect.getCentreX(), cy = rect.getCentreY();
         const auto a = sweepStart + juce::jlimit (0.0f, 1.0f, value) * 1.5f * pi;
 
-        // Bezel and track: the same under every value, over the same panel, so kept apart from it.
+        // Bezel and track: the same under every value, over the same panel, so kept apart from it
+        // (they stay well inside the knob's rectangle).
         const auto arcRadius = 0.753f * r;
         const auto stroke = arcStroke (0.186f * r);
         static KeptPixels bases (48);
-        {
-            // Nothing is drawn near the area's edges: clipped to it, no stroke is cut.
-            const auto area = rect.getSmallestIntegerContainer().expanded (2);
-            const juce::Graphics::ScopedSaveState onlyTheBase (g);
-            g.reduceClipRegion (area);
-            bases.draw (g, area, { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()) }, [&] (juce::Graphics& bg)
-                        {
-                const auto r1 = 0.95f * r;
-                auto bezel = radialGradient (juce::Colour (0xff0c0d10), { cx, cy - 0.24f * r1 }, juce::Colour (0xff26282e), { cx, cy + 0.9f * r1 });
-                bezel.addColour (0.7, juce::Colour (0xff17181c));
-                bg.setGradientFill (bezel);
-                bg.fillEllipse (circle (cx, cy, r1));
+        bases.drawWithin (g, rect.getSmallestIntegerContainer().expanded (2), { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()) }, [&] (juce::Graphics& bg)
+                          {
+            const auto r1 = 0.95f * r;
+            auto bezel = radialGradient (juce::Colour (0xff0c0d10), { cx, cy - 0.24f * r1 }, juce::Colour (0xff26282e), { cx, cy + 0.9f * r1 });
+            bezel.addColour (0.7, juce::Colour (0xff17181c));
+            bg.setGradientFill (bezel);
+            bg.fillEllipse (circle (cx, cy, r1));
 
-                bg.setColour (juce::Colours::black.withAlpha (0.5f));
-                bg.strokePath (arc (cx, cy, arcRadius, sweepStart, sweepEnd), stroke); });
-        }
+            bg.setColour (juce::Colours::black.withAlpha (0.5f));
+            bg.strokePath (arc (cx, cy, arcRadius, sweepStart, sweepEnd), stroke); });
 
         // Value arc.
         const auto s = bipolar ? 2.0f * pi : sweepStart;

@@ -19,12 +19,8 @@ void drawScreen (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour ti
     // A screen is drawn again under every new text on it, over the same panel in one of a few
     // tints: its pixels are kept per place and tint.
     static KeptPixels kept (24);
-    // Nothing is drawn near the area's edges: clipped to it, no edge is cut.
-    const auto area = rect.getSmallestIntegerContainer().expanded (1);
-    const juce::Graphics::ScopedSaveState onlyTheScreen (g);
-    g.reduceClipRegion (area);
-    kept.draw (g, area, { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()), tint.getARGB() }, [&] (juce::Graphics& sg)
-               { drawScreenNow (sg, rect, tint); });
+    kept.drawWithin (g, rect.getSmallestIntegerContainer().expanded (1), { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()), tint.getARGB() }, [&] (juce::Graphics& sg)
+                     { drawScreenNow (sg, rect, tint); });
 }
 
 namespace

@@ -58,6 +58,6 @@ void blendRow (juce::PixelARGB* dst, const juce::PixelARGB* src, int width);
 void drawOpaqueImage (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 
 // The same for an image with transparent pixels: each pixel blended over the target's as the
-// renderer blends it, by rows, its clear pixels skipped.
+// renderer blends it, by rows.
 void drawImageByRows (juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform);
 } // namespace ui
