@@ -22,6 +22,8 @@
 //   editorAutomated/host:H/random:M        - a tick at 920 x 738 while the host automates it (below)
 //   editorAutomatedAtSize/host:H/width:W   - the same at 736 x 692 and 1840 x 1476
 //   editorAutomatedAtScale/host:H/percent:P - the same on a display of scale P / 100
+//   editorAutomatedPeriod/host:H           - a tick at 920 x 738 and the three animation frames
+//                                            (16 ms apart) that follow it before the next one
 //
 // The host's automation (H), set before every block from the thread that plays them, as a host's
 // audio thread sets it: 0 Morph Position along a sine; 1 six knobs along sines (A: Velocity
@@ -172,6 +174,32 @@ struct RunningWindow
         bench::paintLikePeer (*editor, image, recorder->take(), scale);
     }
 
+    // One animation frame: every fade that runs moves a step, and what they marked is painted.
+    __attribute__ ((noinline)) void frame()
+    {
+        const auto step = [] (juce::Timer& t)
+        {
+            if (t.isTimerRunning())
+                t.timerCallback();
+        };
+
+        step (editor->dimAnimator);
+        std::function<void (juce::Component&)> stepWithin = [&] (juce::Component& c)
+        {
+            if (auto* selector = dynamic_cast<ui::SegmentedSelector*> (&c))
+                step (selector->animator);
+            else if (auto* curves = dynamic_cast<ui::CurveSelector*> (&c))
+                step (curves->animator);
+            else if (auto* button = dynamic_cast<ui::AnimatedButton*> (&c))
+                step (*button);
+
+            for (auto* child : c.getChildren())
+                stepWithin (*child);
+        };
+        stepWithin (*editor);
+        paintMarked();
+    }
+
     // About one refresh period of audio (six blocks), then the tick and the paint it asks for.
     void tick (benchmark::State& state)
     {
@@ -299,6 +327,24 @@ static void editorAutomatedAtScale (benchmark::State& state)
     runTicks (state, window);
 }
 
+// A whole refresh period while the host automates the window: its tick, then the fades it
+// started, frame by frame.
+static void editorAutomatedPeriod (benchmark::State& state)
+{
+    RunningWindow window (0, 0, false, { 920, 738 }, 1.0f, (Automation) state.range (0));
+    if (failsWhenSilent (state, window))
+        return;
+
+    for (auto _ : state)
+    {
+        window.tick (state);
+        for (int i = 0; i < 3; ++i)
+            window.frame();
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK (editorAutomated)->ArgNames ({ "host", "random" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1 } })->Apply (asTable);
 BENCHMARK (editorAutomatedAtSize)->ArgNames ({ "host", "width" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 736, 1840 } })->Apply (asTable);
 BENCHMARK (editorAutomatedAtScale)->ArgNames ({ "host", "percent" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 125, 150, 200 } })->Apply (asTable);
+BENCHMARK (editorAutomatedPeriod)->ArgNames ({ "host" })->DenseRange (0, 3)->Apply (asTable);

@@ -184,23 +184,31 @@ bool OrvoAudioProcessorEditor::easeTowards (float& value, float target)
 
 bool OrvoAudioProcessorEditor::animateScaleDimming()
 {
-    const auto movingA = easeTowards (sectionAlpha[0], sectionAlphaTarget[0]);
-    const auto movingB = easeTowards (sectionAlpha[1], sectionAlphaTarget[1]);
-
+    bool moving = false;
     for (int scale = 0; scale < 2; ++scale)
     {
-        const auto alpha = sectionAlpha[scale];
-        const auto first = (size_t) scale * 4;
+        // A section at rest is not painted again while the other one fades.
+        if (juce::approximatelyEqual (sectionAlpha[scale], sectionAlphaTarget[scale]))
+            continue;
 
-        (scale == 0 ? keyboardA : keyboardB).setAlpha (alpha);
-        (scale == 0 ? restSelectorA : restSelectorB).setAlpha (alpha);
-        for (size_t k = first; k < first + 4; ++k)
-            rangeKnobs[k].setAlpha (alpha);
-        for (auto* label : scale == 0 ? scaleComponentsA : scaleComponentsB)
-            label->setAlpha (alpha);
+        moving = easeTowards (sectionAlpha[scale], sectionAlphaTarget[scale]) || moving;
+        showSectionAlpha (scale);
     }
 
-    mainView.repaint (scaleSectionA);
-    mainView.repaint (scaleSectionB);
-    return movingA || movingB;
+    return moving;
+}
+
+void OrvoAudioProcessorEditor::showSectionAlpha (int scale)
+{
+    const auto alpha = sectionAlpha[scale];
+    const auto first = (size_t) scale * 4;
+
+    (scale == 0 ? keyboardA : keyboardB).setAlpha (alpha);
+    (scale == 0 ? restSelectorA : restSelectorB).setAlpha (alpha);
+    for (size_t k = first; k < first + 4; ++k)
+        rangeKnobs[k].setAlpha (alpha);
+    for (auto* label : scale == 0 ? scaleComponentsA : scaleComponentsB)
+        label->setAlpha (alpha);
+
+    mainView.repaint (scale == 0 ? scaleSectionA : scaleSectionB);
 }

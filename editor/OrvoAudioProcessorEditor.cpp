@@ -178,7 +178,8 @@ OrvoAudioProcessorEditor::OrvoAudioProcessorEditor (OrvoAudioProcessor& p) :
     timerCallback();
     sectionAlpha[0] = sectionAlphaTarget[0];
     sectionAlpha[1] = sectionAlphaTarget[1];
-    animateScaleDimming();
+    showSectionAlpha (0);
+    showSectionAlpha (1);
 
     startTimer (66);
 }

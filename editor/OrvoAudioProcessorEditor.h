@@ -68,6 +68,7 @@ public:
     // Repaints a Random row's readout when the generator's pick differs from the one shown.
     void repaintRandomReadout (const juce::Slider& knob, int mode, int pick, int& shownPick);
     bool animateScaleDimming();
+    void showSectionAlpha (int scale);
     static bool easeTowards (float& value, float target);
 
     // Knobs and value labels.

@@ -79,6 +79,19 @@ juce::AudioProcessorParameter* byName (juce::Array<juce::AudioProcessorParameter
     std::exit (1);
 }
 
+// The parameters a host offers to automate: the plug-in's own. JUCE's VST3 wrapper adds a bypass
+// and, for a plug-in that takes MIDI, 2080 hidden ones standing for MIDI controllers, which hosts
+// do not automate (setting them would feed the plug-in 2080 controller messages a block).
+juce::Array<juce::AudioProcessorParameter*> automatableParameters (juce::AudioPluginInstance& instance)
+{
+    juce::Array<juce::AudioProcessorParameter*> result;
+    for (auto* p : instance.getParameters())
+        if (p->isAutomatable() && p != instance.getBypassParameter())
+            result.add (p);
+
+    return result;
+}
+
 double sine (double t, double periodSeconds, double phase)
 {
     return 0.5 + 0.5 * std::sin (juce::MathConstants<double>::twoPi * (t / periodSeconds + phase));
@@ -166,6 +179,12 @@ int main (int argc, char** argv)
             return 1;
         }
 
+        if (const auto n = automatableParameters (*instance).size(); n != 64)
+        {
+            std::cerr << "the host offers " << n << " parameters to automate, not 64\n";
+            return 1;
+        }
+
         FakePlayHead playHead;
         instance->setPlayHead (&playHead);
         instance->prepareToPlay (sampleRate, blockSize);
@@ -183,7 +202,7 @@ int main (int argc, char** argv)
         std::thread audio ([&]
                            {
             audioThread = (pid_t) syscall (SYS_gettid);
-            auto parameters = instance->getParameters();
+            auto parameters = automatableParameters (*instance);
             juce::Random random (26);
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;

@@ -236,6 +236,46 @@ TEST (EditorRefresh, DimmingEasesOverTwelveFrames)
     EXPECT_FLOAT_EQ (e.sectionAlphaTarget[1], 0.35f);
 }
 
+TEST (EditorRefresh, ASectionAtRestIsNotRepaintedWhileTheOtherFades)
+{
+    EditorRig rig (vst3, [] (OrvoAudioProcessor& p)
+                   { setPlainValue (p, "morphPos", 50.0f); });
+    auto& e = *rig.editor;
+    e.setVisible (true); // hidden, nothing would mark anything
+
+    auto* recorder = new RepaintRecorder (e);
+    e.setCachedComponentImage (recorder);
+    recorder->take();
+
+    setPlainValue (*rig.processor, "morphPos", 100.0f);
+    rig.tick();
+    recorder->take();
+
+    const auto sectionA = e.scaleSectionA + e.mainView.getPosition();
+    const auto sectionB = e.scaleSectionB + e.mainView.getPosition();
+    int frames = 0;
+    while (e.dimAnimator.isTimerRunning() && frames < 100)
+    {
+        e.dimAnimator.timerCallback();
+        ++frames;
+        const auto marked = recorder->take();
+        EXPECT_TRUE (marked.intersectsRectangle (sectionA)) << frames;
+        EXPECT_FALSE (marked.intersectsRectangle (sectionB)) << frames;
+    }
+    EXPECT_GT (frames, 1);
+
+    // Back the other way: B dims while A brightens, and both are painted.
+    setPlainValue (*rig.processor, "morphPos", 0.0f);
+    rig.tick();
+    recorder->take();
+    e.dimAnimator.timerCallback();
+    const auto marked = recorder->take();
+    EXPECT_TRUE (marked.intersectsRectangle (sectionA));
+    EXPECT_TRUE (marked.intersectsRectangle (sectionB));
+
+    e.setCachedComponentImage (nullptr);
+}
+
 TEST (EditorRefresh, RandomReadoutRepaintsWhenThePickChangesAndNothingElseOfItsSection)
 {
     EditorRig rig (vst3);
