@@ -1,5 +1,7 @@
 #include "ui/Fonts.h"
 
+#include "ui/RecentlyUsed.h"
+
 #include <map>
 #include <utility>
 
@@ -85,19 +87,36 @@ bool hasGlyphFor (const juce::Font& font, juce::juce_wchar c)
 void drawTextWithFallback (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
 {
     const auto font = g.getCurrentFont();
-    const auto key = fontKey (font);
 
-    bool complete = true;
-    for (auto p = text.getCharPointer(); ! p.isEmpty() && complete;)
-        complete = hasGlyphFor (key, font, p.getAndAdvance());
+    // The window draws the same few labels at every frame of a fade: whether a font has all of a
+    // text's characters is kept per font and text.
+    struct Coverage
+    {
+        juce::Font font;
+        juce::String text;
+        bool complete = true;
+    };
+    static RecentlyUsed<Coverage, 48> coverages;
 
-    if (complete)
+    const auto& coverage = coverages.find ([&] (const Coverage& c)
+                                           { return c.text == text && c.font == font; },
+                                           [&] (Coverage& c)
+                                           {
+                                               c.font = font;
+                                               c.text = text;
+                                               const auto key = fontKey (font);
+                                               for (auto p = text.getCharPointer(); ! p.isEmpty() && c.complete;)
+                                                   c.complete = hasGlyphFor (key, font, p.getAndAdvance());
+                                           });
+
+    if (coverage.complete)
     {
         g.drawText (text, area, justification, true);
         return;
     }
 
     // Runs of characters that share a font, laid end to end on one baseline.
+    const auto key = fontKey (font);
     juce::GlyphArrangement glyphs;
     float x = 0.0f;
     juce::String run;
