@@ -175,7 +175,7 @@ struct RunningWindow
     }
 
     // One animation frame: every fade that runs moves a step, and what they marked is painted.
-    __attribute__ ((noinline)) void frame()
+    void frame()
     {
         const auto step = [] (juce::Timer& t)
         {
