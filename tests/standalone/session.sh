@@ -70,7 +70,8 @@ start_display()
     "$ORVO_CLOSE_WINDOW" intern
 }
 
-# A JACK server of the test's own name on the dummy driver: no sound hardware needed.
+# A JACK server of the test's own name on the dummy driver: no sound hardware needed. Its clients'
+# sockets are not the test's own, so the test suite runs these sessions one at a time.
 start_jack()
 {
     export JACK_DEFAULT_SERVER="orvo-test-$$-$RANDOM"
