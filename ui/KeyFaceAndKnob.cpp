@@ -3,6 +3,7 @@
 #include "ui/DrawingPrimitives.h"
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
+#include "ui/KeptBlends.h"
 #include "ui/KeptPixels.h"
 #include "ui/PixelPicture.h"
 #include "ui/RecentlyUsed.h"
@@ -127,24 +128,40 @@ namespace
 {
     constexpr float faceRadius = 4.0f;
 
-    void drawFaceBody (juce::Graphics& g, juce::Rectangle<float> rect, bool down)
+    // The face's operations, one at a time: its fill, its outline and, raised, its top light.
+    void drawFaceBodyPart (juce::Graphics& g, juce::Rectangle<float> rect, bool down, int part)
     {
         const auto x = rect.getX(), y = rect.getY(), w = rect.getWidth();
 
-        const juce::Colour raisedTop (0xff30323a), raisedBottom (0xff191a1e);
-        auto face = verticalGradient (down ? raisedBottom : raisedTop, down ? raisedTop : raisedBottom, rect);
-        face.addColour (0.46, juce::Colour (0xff23252b));
-        g.setGradientFill (face);
-        g.fillRoundedRectangle (rect, faceRadius);
-
-        g.setColour (juce::Colour (0xff0b0c0e));
-        g.drawRoundedRectangle (halfPixelRect (rect), faceRadius, 1.0f);
-
-        if (! down)
+        if (part == 0)
+        {
+            const juce::Colour raisedTop (0xff30323a), raisedBottom (0xff191a1e);
+            auto face = verticalGradient (down ? raisedBottom : raisedTop, down ? raisedTop : raisedBottom, rect);
+            face.addColour (0.46, juce::Colour (0xff23252b));
+            g.setGradientFill (face);
+            g.fillRoundedRectangle (rect, faceRadius);
+        }
+        else if (part == 1)
+        {
+            g.setColour (juce::Colour (0xff0b0c0e));
+            g.drawRoundedRectangle (halfPixelRect (rect), faceRadius, 1.0f);
+        }
+        else
         {
             g.setColour (juce::Colours::white.withAlpha (0.14f));
             g.drawLine (x + 3.0f, y + 1.0f, x + w - 3.0f, y + 1.0f, 1.0f);
         }
+    }
+
+    int faceBodyParts (bool down)
+    {
+        return down ? 2 : 3;
+    }
+
+    void drawFaceBody (juce::Graphics& g, juce::Rectangle<float> rect, bool down)
+    {
+        for (int part = 0; part < faceBodyParts (down); ++part)
+            drawFaceBodyPart (g, rect, down, part);
     }
 
     // Inside its round corners the face's fill covers every pixel: there a face is the same over
@@ -186,9 +203,16 @@ namespace
         const juce::Rectangle<int> inside (left, top, right - left, bottom - top);
         entry.picture.drawOpaque (g, inside);
 
+        // The edges blend the same pixels over whatever lies beneath at every frame of a fade.
+        static KeptBlends edges (96);
         const juce::Graphics::ScopedSaveState saved (g);
         g.excludeClipRegion (inside);
-        drawFaceBody (g, rect, down);
+        edges.draw (g,
+                    rect.getSmallestIntegerContainer().expanded (1),
+                    { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()), down ? 1u : 0u },
+                    faceBodyParts (down),
+                    [&] (juce::Graphics& eg, int part)
+                    { drawFaceBodyPart (eg, rect, down, part); });
     }
 } // namespace
 
@@ -236,6 +260,80 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce
 
 namespace
 {
+    // Eleven ticks, the cap's two shadows, the cap, its rim light and rim shade, thirty knurl lines,
+    // and the centre cap's shadow, cap and rim light.
+    constexpr int knobCapParts = 49;
+
+    // One of the knob's parts over its value arc, alone.
+    void drawKnobCapPart (juce::Graphics& g, juce::Rectangle<float> rect, int part)
+    {
+        const auto r = juce::jmin (rect.getWidth(), rect.getHeight()) / 2.0f;
+        const auto cx = rect.getCentreX(), cy = rect.getCentreY();
+        const auto r2 = 0.641f * r, r3 = 0.308f * r;
+
+        if (part <= 10)
+        {
+            // Ticks every 27 degrees over the sweep.
+            const auto t = sweepStart + (float) part * 0.15f * pi;
+            g.setColour (juce::Colours::white.withAlpha (0.22f));
+            g.drawLine (juce::Line<float> (polar (cx, cy, 0.879f * r, t), polar (cx, cy, 0.941f * r, t)), juce::jmax (0.028f * r, 1.0f));
+        }
+        else if (part == 11)
+        {
+            // Cap with its shadow, rim light and rim shade.
+            g.setColour (juce::Colours::black.withAlpha (0.3f));
+            g.fillEllipse (circle (cx, cy + 0.1f * r, r2 + 0.1f * r));
+        }
+        else if (part == 12)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.35f));
+            g.fillEllipse (circle (cx, cy + 0.06f * r, r2 + 0.04f * r));
+        }
+        else if (part == 13)
+        {
+            auto cap = radialGradient (juce::Colour (0xff3a3d44), { cx, cy - 0.4f * r2 }, juce::Colour (0xff101114), { cx, cy + 0.96f * r2 });
+            cap.addColour (0.42, juce::Colour (0xff26282d));
+            cap.addColour (0.72, juce::Colour (0xff191a1e));
+            g.setGradientFill (cap);
+            g.fillEllipse (circle (cx, cy, r2));
+        }
+        else if (part == 14)
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.22f));
+            g.strokePath (arc (cx, cy, r2 - 1.0f, -1.1f, 1.1f), arcStroke (juce::jmax (0.035f * r, 1.0f)));
+        }
+        else if (part == 15)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.35f));
+            g.strokePath (arc (cx, cy, r2 - 2.0f, pi - 1.2f, pi + 1.2f), arcStroke (juce::jmax (0.08f * r, 1.5f)));
+        }
+        else if (part <= 45)
+        {
+            // Knurl.
+            const auto t = (float) (part - 16) * 2.0f * pi / 30.0f;
+            g.setColour (juce::Colours::white.withAlpha (0.1f));
+            g.drawLine (juce::Line<float> (polar (cx, cy, 0.42f * r, t), polar (cx, cy, 0.615f * r, t)), juce::jmax (0.022f * r, 0.8f));
+        }
+        else if (part == 46)
+        {
+            // Centre cap.
+            g.setColour (juce::Colours::black.withAlpha (0.4f));
+            g.fillEllipse (circle (cx, cy + 0.03f * r, r3 + 0.025f * r));
+        }
+        else if (part == 47)
+        {
+            auto centre = radialGradient (juce::Colour (0xff33363d), { cx, cy - 0.36f * r3 }, juce::Colour (0xff16171b), { cx, cy + r3 });
+            centre.addColour (0.7, juce::Colour (0xff202226));
+            g.setGradientFill (centre);
+            g.fillEllipse (circle (cx, cy, r3));
+        }
+        else
+        {
+            g.setColour (juce::Colours::white.withAlpha (0.18f));
+            g.strokePath (arc (cx, cy, r3 - 0.8f, -1.2f, 1.2f), arcStroke (1.0f));
+        }
+    }
+
     void drawKnobNow (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce::Colour colour, bool bipolar)
     {
         const auto r = juce::jmin (rect.getWidth(), rect.getHeight()) / 2.0f;
@@ -270,50 +368,14 @@ namespace
         g.setColour (colour);
         g.strokePath (valueArc, stroke);
 
-        // Ticks every 27 degrees over the sweep.
-        g.setColour (juce::Colours::white.withAlpha (0.22f));
-        for (int i = 0; i <= 10; ++i)
-        {
-            const auto t = sweepStart + (float) i * 0.15f * pi;
-            g.drawLine (juce::Line<float> (polar (cx, cy, 0.879f * r, t), polar (cx, cy, 0.941f * r, t)), juce::jmax (0.028f * r, 1.0f));
-        }
-
-        // Cap with its shadow, rim light and rim shade.
-        const auto r2 = 0.641f * r;
-        g.setColour (juce::Colours::black.withAlpha (0.3f));
-        g.fillEllipse (circle (cx, cy + 0.1f * r, r2 + 0.1f * r));
-        g.setColour (juce::Colours::black.withAlpha (0.35f));
-        g.fillEllipse (circle (cx, cy + 0.06f * r, r2 + 0.04f * r));
-
-        auto cap = radialGradient (juce::Colour (0xff3a3d44), { cx, cy - 0.4f * r2 }, juce::Colour (0xff101114), { cx, cy + 0.96f * r2 });
-        cap.addColour (0.42, juce::Colour (0xff26282d));
-        cap.addColour (0.72, juce::Colour (0xff191a1e));
-        g.setGradientFill (cap);
-        g.fillEllipse (circle (cx, cy, r2));
-
-        g.setColour (juce::Colours::white.withAlpha (0.22f));
-        g.strokePath (arc (cx, cy, r2 - 1.0f, -1.1f, 1.1f), arcStroke (juce::jmax (0.035f * r, 1.0f)));
-        g.setColour (juce::Colours::black.withAlpha (0.35f));
-        g.strokePath (arc (cx, cy, r2 - 2.0f, pi - 1.2f, pi + 1.2f), arcStroke (juce::jmax (0.08f * r, 1.5f)));
-
-        // Knurl.
-        g.setColour (juce::Colours::white.withAlpha (0.1f));
-        for (int j = 0; j < 30; ++j)
-        {
-            const auto t = (float) j * 2.0f * pi / 30.0f;
-            g.drawLine (juce::Line<float> (polar (cx, cy, 0.42f * r, t), polar (cx, cy, 0.615f * r, t)), juce::jmax (0.022f * r, 0.8f));
-        }
-
-        // Centre cap.
-        const auto r3 = 0.308f * r;
-        g.setColour (juce::Colours::black.withAlpha (0.4f));
-        g.fillEllipse (circle (cx, cy + 0.03f * r, r3 + 0.025f * r));
-        auto centre = radialGradient (juce::Colour (0xff33363d), { cx, cy - 0.36f * r3 }, juce::Colour (0xff16171b), { cx, cy + r3 });
-        centre.addColour (0.7, juce::Colour (0xff202226));
-        g.setGradientFill (centre);
-        g.fillEllipse (circle (cx, cy, r3));
-        g.setColour (juce::Colours::white.withAlpha (0.18f));
-        g.strokePath (arc (cx, cy, r3 - 0.8f, -1.2f, 1.2f), arcStroke (1.0f));
+        // Ticks, cap, knurl and centre: the same pixels over any value arc beneath them.
+        static KeptBlends caps (64);
+        caps.draw (g,
+                   rect.getSmallestIntegerContainer().expanded (2),
+                   { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()) },
+                   knobCapParts,
+                   [&] (juce::Graphics& cg, int part)
+                   { drawKnobCapPart (cg, rect, part); });
 
         // Pointer: a capsule from 0.24r to 0.65r above the centre, turned to the value.
         const auto pw = juce::jmax (0.077f * r, 2.2f);
