@@ -6,6 +6,7 @@
 #include "ui/DrawingPrimitives.h"
 #include "ui/Fonts.h"
 #include "ui/Gradients.h"
+#include "ui/KeptBlends.h"
 #include "ui/KeyboardStrip.h"
 #include "ui/Palette.h"
 #include "ui/PixelPicture.h"
@@ -239,7 +240,20 @@ juce::Path PianoKeyboard::keyShape (int key) const
                          : makeKeyPath (whiteKeyFaceBounds (place.number), 4.0f);
 }
 
+int PianoKeyboard::keyParts (bool enabled, bool pressed)
+{
+    // The face; the top light, or, pressed, the sink, both side shades and the top light; the lip
+    // of a switched-off key.
+    return 1 + (pressed ? 4 : 1) + (enabled ? 0 : 1);
+}
+
 void PianoKeyboard::drawKey (juce::Graphics& g, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite) const
+{
+    for (int part = 0; part < keyParts (enabled, pressed); ++part)
+        drawKeyPart (g, r, radius, enabled, pressed, isWhite, part);
+}
+
+void PianoKeyboard::drawKeyPart (juce::Graphics& g, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite, int part) const
 {
     const auto k = pressed ? 0.96f : 1.0f;
     const auto shade = [k] (juce::Colour c)
@@ -247,53 +261,63 @@ void PianoKeyboard::drawKey (juce::Graphics& g, juce::Rectangle<float> r, float 
     const auto x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
     const auto path = makeKeyPath (r, radius);
 
-    juce::ColourGradient face;
-    if (enabled)
+    if (part == 0)
     {
-        face = verticalGradient (shade (accentColour.interpolatedWith (juce::Colours::white, 0.06f)),
-                                 shade (accentColour.interpolatedWith (juce::Colours::black, 0.12f)),
-                                 r);
-        face.addColour (0.5, shade (accentColour));
+        juce::ColourGradient face;
+        if (enabled)
+        {
+            face = verticalGradient (shade (accentColour.interpolatedWith (juce::Colours::white, 0.06f)),
+                                     shade (accentColour.interpolatedWith (juce::Colours::black, 0.12f)),
+                                     r);
+            face.addColour (0.5, shade (accentColour));
+        }
+        else if (isWhite)
+        {
+            face = verticalGradient (shade (juce::Colour (0xff2a2c32)), shade (juce::Colour (0xff131418)), r);
+            face.addColour (0.7, shade (juce::Colour (0xff1c1d22)));
+        }
+        else
+        {
+            face = verticalGradient (shade (juce::Colour (0xff1c1d22)), shade (juce::Colour (0xff050506)), r);
+            face.addColour (0.7, shade (juce::Colour (0xff0a0b0d)));
+        }
+        g.setGradientFill (face);
+        g.fillPath (path);
+        return;
     }
-    else if (isWhite)
-    {
-        face = verticalGradient (shade (juce::Colour (0xff2a2c32)), shade (juce::Colour (0xff131418)), r);
-        face.addColour (0.7, shade (juce::Colour (0xff1c1d22)));
-    }
-    else
-    {
-        face = verticalGradient (shade (juce::Colour (0xff1c1d22)), shade (juce::Colour (0xff050506)), r);
-        face.addColour (0.7, shade (juce::Colour (0xff0a0b0d)));
-    }
-    g.setGradientFill (face);
-    g.fillPath (path);
 
-    g.saveState();
+    // The rest lies within the face.
+    const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (path);
 
-    if (! pressed)
+    if (! pressed && part == 1)
     {
         g.setColour (juce::Colours::white.withAlpha (enabled ? 0.7f : (isWhite ? 0.08f : 0.1f)));
         g.drawLine (x + 2.0f, y + 1.0f, x + w - 2.0f, y + 1.0f, enabled ? 1.4f : 1.0f);
     }
-    else
+    else if (pressed && part == 1)
     {
         auto sink = verticalGradient (shade (clearBlack), shade (juce::Colours::black.withAlpha (0.32f)), r);
         sink.addColour (0.35, shade (juce::Colours::black.withAlpha (0.1f)));
         g.setGradientFill (sink);
         g.fillPath (path);
-
-        const auto sideShade = shade (juce::Colours::black.withAlpha (0.35f));
-        g.setGradientFill (linearGradient (sideShade, { x, y }, shade (clearBlack), { x + 3.0f, y }));
+    }
+    else if (pressed && part == 2)
+    {
+        g.setGradientFill (linearGradient (shade (juce::Colours::black.withAlpha (0.35f)), { x, y }, shade (clearBlack), { x + 3.0f, y }));
         g.fillRect (x, y, 3.0f, h);
-        g.setGradientFill (linearGradient (shade (clearBlack), { x + w - 3.0f, y }, sideShade, { x + w, y }));
+    }
+    else if (pressed && part == 3)
+    {
+        g.setGradientFill (linearGradient (shade (clearBlack), { x + w - 3.0f, y }, shade (juce::Colours::black.withAlpha (0.35f)), { x + w, y }));
         g.fillRect (x + w - 3.0f, y, 3.0f, h);
-
+    }
+    else if (pressed && part == 4)
+    {
         g.setColour (shade (juce::Colours::white.withAlpha (enabled ? 0.5f : 0.1f)));
         g.drawLine (x + 2.0f, y + 1.0f, x + w - 2.0f, y + 1.0f, 1.0f);
     }
-
-    if (! enabled)
+    else
     {
         // A dark lip at the bottom of a switched-off key.
         const auto lip = juce::jmin (h * 0.16f, 10.0f);
@@ -301,8 +325,6 @@ void PianoKeyboard::drawKey (juce::Graphics& g, juce::Rectangle<float> r, float 
         g.setGradientFill (verticalGradient (shade (clearBlack), shade (juce::Colours::black.withAlpha (0.5f)), lipArea));
         g.fillRect (lipArea);
     }
-
-    g.restoreState();
 }
 
 void PianoKeyboard::drawKeptKey (juce::Graphics& g, bool useCache, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite)
@@ -331,9 +353,16 @@ void PianoKeyboard::drawKeptKey (juce::Graphics& g, bool useCache, juce::Rectang
 
     picture.drawOpaque (g, inside);
 
+    // The edges blend the same pixels over whatever halo lies beneath them.
+    static KeptBlends edges (128);
     const juce::Graphics::ScopedSaveState saved (g);
     g.excludeClipRegion (inside);
-    drawKey (g, r, radius, enabled, pressed, isWhite);
+    edges.draw (g,
+                area,
+                { look[0], look[1], look[2], look[3], look[4], look[5], accentColour.getARGB() },
+                keyParts (enabled, pressed),
+                [&] (juce::Graphics& eg, int part)
+                { drawKeyPart (eg, r, radius, enabled, pressed, isWhite, part); });
 }
 
 void PianoKeyboard::drawKeyLight (juce::Graphics& g, juce::Rectangle<float> r, float radius, int velocity) const

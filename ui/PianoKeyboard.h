@@ -72,6 +72,9 @@ private:
     // the well, the halo, the glows and the shadow are drawn.
     void drawKeyboard (juce::Graphics& g, bool useCache, Sounding sounding, juce::Rectangle<int> only, bool keysToo);
     void drawKey (juce::Graphics& g, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite) const;
+    // Each of a key's operations alone, in order; keyParts says how many it has.
+    void drawKeyPart (juce::Graphics& g, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite, int part) const;
+    static int keyParts (bool enabled, bool pressed);
     // The same, from a kept picture of the key where it is opaque when useCache.
     void drawKeptKey (juce::Graphics& g, bool useCache, juce::Rectangle<float> r, float radius, bool enabled, bool pressed, bool isWhite);
     void drawKeyLight (juce::Graphics& g, juce::Rectangle<float> r, float radius, int velocity) const;
