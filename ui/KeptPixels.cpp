@@ -109,7 +109,7 @@ void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const Drawi
         }
     }
 
-    Entry entry { state, transform, region, target.getFormat(), juce::MemoryBlock (size), juce::MemoryBlock (size), ++useCounter };
+    Entry entry { state, transform, region, target.getFormat(), takeSpare (size), takeSpare (size), ++useCounter };
     transfer (target, region, entry.before, true);
     ++drawCount;
     painter (g);
@@ -124,7 +124,25 @@ void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const Drawi
 
     auto oldest = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
                                     { return a.lastUse < b.lastUse; });
+    spares[0].swapWith (oldest->before);
+    spares[1].swapWith (oldest->after);
     *oldest = std::move (entry);
+}
+
+juce::MemoryBlock KeptPixels::takeSpare (size_t size)
+{
+    juce::MemoryBlock block;
+    for (auto& spare : spares)
+    {
+        if (spare.getSize() > 0)
+        {
+            block.swapWith (spare);
+            break;
+        }
+    }
+
+    block.setSize (size);
+    return block;
 }
 
 void KeptPixels::drawWithin (juce::Graphics& g, juce::Rectangle<int> area, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter)

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -50,6 +51,11 @@ private:
 
     size_t capacity;
     std::vector<Entry> entries;
+    // The blocks of the entry that made way last, for the next one: a full keep gives up an entry
+    // at every new state, mostly for one of the same size: large blocks freed and asked for again
+    // at every refresh keep the allocator busy and its pages faulting in afresh.
+    std::array<juce::MemoryBlock, 2> spares;
+    juce::MemoryBlock takeSpare (size_t size);
     juce::uint32 useCounter = 0;
     int drawCount = 0;
 };

@@ -12,15 +12,19 @@ namespace ui
 namespace
 {
     // White text over two dark copies below it, as if pressed into the bar.
-    void drawEmbossedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
+    // Embossed text in three parts: two shadows, then the text.
+    void drawEmbossedPart (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification, int part)
     {
         const auto r = area.toNearestInt();
-        g.setColour (juce::Colours::black.withAlpha (0.55f));
-        g.drawText (text, r.translated (0, 2), justification, true);
-        g.setColour (juce::Colours::black.withAlpha (0.85f));
-        g.drawText (text, r.translated (0, 1), justification, true);
-        g.setColour (juce::Colours::white);
-        g.drawText (text, r, justification, true);
+        const float alphas[] = { 0.55f, 0.85f, 1.0f };
+        g.setColour ((part == 2 ? juce::Colours::white : juce::Colours::black).withAlpha (alphas[part]));
+        g.drawText (text, r.translated (0, 2 - part), justification, true);
+    }
+
+    void drawEmbossedText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification)
+    {
+        for (int part = 0; part < 3; ++part)
+            drawEmbossedPart (g, text, area, justification, part);
     }
 } // namespace
 
@@ -157,7 +161,8 @@ void MorphBar::paintAt (juce::Graphics& g, float pos)
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
 
-    drawInsetWell (g, { 0.0f, 0.0f, w, h }, 8.0f);
+    keptWell.draw (g, getLocalBounds(), { (juce::uint32) getWidth(), (juce::uint32) getHeight() }, [w, h] (juce::Graphics& wg)
+                   { drawInsetWell (wg, { 0.0f, 0.0f, w, h }, 8.0f); });
 
     const auto fillX = w * pos / 100.0f;
     const auto outline = roundedRectPath ({ 0.0f, 0.0f, w, h }, 8.0f);
@@ -207,9 +212,10 @@ void MorphBar::paintAt (juce::Graphics& g, float pos)
     g.setFont (makeBoldFont (17.0f));
     drawEmbossedText (g, juce::String ((double) pos, 1) + "%", { 0.0f, 0.0f, w, h }, juce::Justification::centred);
 
-    g.setFont (makeBoldFont (20.0f));
     const juce::Rectangle<float> ends (10.0f, 0.0f, juce::jmax (w - 20.0f, 0.0f), juce::jmax (h, 0.0f));
-    drawEmbossedText (g, "A", ends, juce::Justification::centredLeft);
-    drawEmbossedText (g, "B", ends, juce::Justification::centredRight);
+    keptEnds.draw (g, getLocalBounds(), { (juce::uint32) getWidth(), (juce::uint32) getHeight() }, 6, [&ends] (juce::Graphics& eg, int part)
+                   {
+                       eg.setFont (makeBoldFont (20.0f));
+                       drawEmbossedPart (eg, part < 3 ? "A" : "B", ends, part < 3 ? juce::Justification::centredLeft : juce::Justification::centredRight, part % 3); });
 }
 } // namespace ui

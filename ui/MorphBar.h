@@ -3,6 +3,7 @@
 #include "engine/OrvoAudioProcessor.h"
 #include "ui/DeferredAttachment.h"
 #include "ui/DrawingPrimitives.h"
+#include "ui/KeptBlends.h"
 #include "ui/KeptPixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -51,6 +52,9 @@ private:
     GlowCache thumbGlow;
     // The refresh repaints the bar whether or not it moved: its pixels are kept per position.
     KeptPixels keptBar { 4 };
+    // The well under the bar's every position, and the end letters over its every fill.
+    KeptPixels keptWell { 2 };
+    KeptBlends keptEnds { 4 };
     DeferredAttachment positionAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorphBar)
