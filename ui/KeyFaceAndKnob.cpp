@@ -264,6 +264,12 @@ namespace
     // and the centre cap's shadow, cap and rim light.
     constexpr int knobCapParts = 49;
 
+    // A line along the radius at angle, from one distance from the centre to another.
+    void drawSpoke (juce::Graphics& g, float cx, float cy, float from, float to, float angle, float width)
+    {
+        g.drawLine (juce::Line<float> (polar (cx, cy, from, angle), polar (cx, cy, to, angle)), width);
+    }
+
     // One of the knob's parts over its value arc, alone.
     void drawKnobCapPart (juce::Graphics& g, juce::Rectangle<float> rect, int part)
     {
@@ -274,9 +280,8 @@ namespace
         if (part <= 10)
         {
             // Ticks every 27 degrees over the sweep.
-            const auto t = sweepStart + (float) part * 0.15f * pi;
             g.setColour (juce::Colours::white.withAlpha (0.22f));
-            g.drawLine (juce::Line<float> (polar (cx, cy, 0.879f * r, t), polar (cx, cy, 0.941f * r, t)), juce::jmax (0.028f * r, 1.0f));
+            drawSpoke (g, cx, cy, 0.879f * r, 0.941f * r, sweepStart + (float) part * 0.15f * pi, juce::jmax (0.028f * r, 1.0f));
         }
         else if (part == 11)
         {
@@ -310,9 +315,8 @@ namespace
         else if (part <= 45)
         {
             // Knurl.
-            const auto t = (float) (part - 16) * 2.0f * pi / 30.0f;
             g.setColour (juce::Colours::white.withAlpha (0.1f));
-            g.drawLine (juce::Line<float> (polar (cx, cy, 0.42f * r, t), polar (cx, cy, 0.615f * r, t)), juce::jmax (0.022f * r, 0.8f));
+            drawSpoke (g, cx, cy, 0.42f * r, 0.615f * r, (float) (part - 16) * 2.0f * pi / 30.0f, juce::jmax (0.022f * r, 0.8f));
         }
         else if (part == 46)
         {

@@ -43,33 +43,18 @@ juce::Image beneath (juce::Colour tint)
         g.fillAll(); });
 }
 
-struct Way
-{
-    const char* what;
-    float scale;
-    juce::Point<float> origin; // in units, before the scale
-    float alpha; // drawn inside a transparency layer below 1
-    juce::Rectangle<int> clip; // in units, relative to the drawing
-};
+using Way = uitest::PaintingWay;
 
 juce::Image paintOnce (const Way& way, juce::Colour tint, ui::KeptBlends* kept)
 {
     auto image = beneath (tint);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (way.scale));
-    g.addTransform (juce::AffineTransform::translation (way.origin));
-    if (way.alpha < 1.0f)
-        g.beginTransparencyLayer (way.alpha);
-
-    g.reduceClipRegion (way.clip);
-    if (kept != nullptr)
-        kept->draw (g, { 0, 0, 60, 60 }, {}, 4, drawPart);
-    else
-        for (int part = 0; part < 4; ++part)
-            drawPart (g, part);
-
-    if (way.alpha < 1.0f)
-        g.endTransparencyLayer();
+    uitest::paintThe (image, way, [kept] (juce::Graphics& g)
+                      {
+        if (kept != nullptr)
+            kept->draw (g, { 0, 0, 60, 60 }, {}, 4, drawPart);
+        else
+            for (int part = 0; part < 4; ++part)
+                drawPart (g, part); });
     return image;
 }
 } // namespace
@@ -77,13 +62,13 @@ juce::Image paintOnce (const Way& way, juce::Colour tint, ui::KeptBlends* kept)
 TEST (KeptBlends, BlendsExactlyWhatDrawingGivesOverNewPixelsAndRecordsEachPlaceOnce)
 {
     const Way ways[] = {
-        { "scale 1", 1.0f, { 10.0f, 12.0f }, 1.0f, { 0, 0, 60, 60 } },
-        { "scale 1.25, between pixels", 1.25f, { 11.0f, 13.0f }, 1.0f, { 0, 0, 60, 60 } },
-        { "scale 1.5", 1.5f, { 9.0f, 9.0f }, 1.0f, { 0, 0, 60, 60 } },
-        { "scale 2", 2.0f, { 7.0f, 5.0f }, 1.0f, { 0, 0, 60, 60 } },
-        { "dimmed in a layer", 1.0f, { 10.0f, 12.0f }, 0.35f, { 0, 0, 60, 60 } },
-        { "cut on the right by the clip", 1.0f, { 10.0f, 12.0f }, 1.0f, { 0, 0, 40, 50 } },
-        { "cut by the clip at scale 1.5", 1.5f, { 9.0f, 9.0f }, 1.0f, { 15, 10, 26, 60 } },
+        { "scale 1", 1.0f, { 10.0f, 12.0f }, 1.0f, { 0, 0, 160, 160 } },
+        { "scale 1.25, between pixels", 1.25f, { 11.0f, 13.0f }, 1.0f, { 0, 0, 160, 160 } },
+        { "scale 1.5", 1.5f, { 9.0f, 9.0f }, 1.0f, { 0, 0, 160, 160 } },
+        { "scale 2", 2.0f, { 7.0f, 5.0f }, 1.0f, { 0, 0, 160, 160 } },
+        { "dimmed in a layer", 1.0f, { 10.0f, 12.0f }, 0.35f, { 0, 0, 160, 160 } },
+        { "cut on the right by the clip", 1.0f, { 10.0f, 12.0f }, 1.0f, { 10, 12, 40, 50 } },
+        { "cut on both sides by the clip at scale 1.5", 1.5f, { 9.0f, 9.0f }, 1.0f, { 24, 19, 26, 60 } },
     };
 
     for (const auto& way : ways)
@@ -101,8 +86,8 @@ TEST (KeptBlends, BlendsExactlyWhatDrawingGivesOverNewPixelsAndRecordsEachPlaceO
 TEST (KeptBlends, RecordsAgainElsewhereAndDrawsOnARendererThatWatches)
 {
     ui::KeptBlends kept (1);
-    const Way here { "here", 1.0f, { 10.0f, 12.0f }, 1.0f, { 0, 0, 60, 60 } };
-    const Way there { "there", 1.0f, { 31.0f, 40.0f }, 1.0f, { 0, 0, 60, 60 } };
+    const Way here { "here", 1.0f, { 10.0f, 12.0f }, 1.0f, { 0, 0, 160, 160 } };
+    const Way there { "there", 1.0f, { 31.0f, 40.0f }, 1.0f, { 0, 0, 160, 160 } };
 
     paintOnce (here, juce::Colours::steelblue, &kept);
     EXPECT_TRUE (uitest::sameImage (paintOnce (there, juce::Colours::steelblue, &kept), paintOnce (there, juce::Colours::steelblue, nullptr)));

@@ -32,37 +32,22 @@ juce::Image backdrop (int size, juce::Colour tint)
         g.fillAll(); });
 }
 
-struct Way
-{
-    const char* what;
-    float scale;
-    juce::Point<float> origin; // in units, before the scale
-    float alpha; // drawn inside a transparency layer below 1
-    juce::Rectangle<int> clip; // in units
-};
+using Way = uitest::PaintingWay;
 
 // One paint of the sample over a backdrop, directly or through kept.
 juce::Image paintOnce (const Way& way, float value, ui::KeptPixels* kept, juce::Colour tint = juce::Colours::steelblue)
 {
     auto image = backdrop (160, tint);
-    juce::Graphics g (image);
-    g.addTransform (juce::AffineTransform::scale (way.scale));
-    g.reduceClipRegion (way.clip);
-    g.addTransform (juce::AffineTransform::translation (way.origin));
-    if (way.alpha < 1.0f)
-        g.beginTransparencyLayer (way.alpha);
-
-    // Clipped to its area, as a component's paint is.
-    const juce::Rectangle<int> area (0, 0, 60, 60);
-    g.reduceClipRegion (area);
-    if (kept != nullptr)
-        kept->draw (g, area, { ui::stateWord (value) }, [value] (juce::Graphics& kg)
-                    { drawSample (kg, value); });
-    else
-        drawSample (g, value);
-
-    if (way.alpha < 1.0f)
-        g.endTransparencyLayer();
+    uitest::paintThe (image, way, [&] (juce::Graphics& g)
+                      {
+        // Clipped to its area, as a component's paint is.
+        const juce::Rectangle<int> area (0, 0, 60, 60);
+        g.reduceClipRegion (area);
+        if (kept != nullptr)
+            kept->draw (g, area, { ui::stateWord (value) }, [value] (juce::Graphics& kg)
+                        { drawSample (kg, value); });
+        else
+            drawSample (g, value); });
     return image;
 }
 } // namespace

@@ -22,6 +22,34 @@ inline juce::Image render (int width, int height, const std::function<void (juce
     return image;
 }
 
+// How a window may paint a component: on a display of some scale, with the component's origin
+// (in units) anywhere, dimmed in a transparency layer below full alpha, through a clip (in the
+// canvas's units).
+struct PaintingWay
+{
+    const char* what;
+    float scale;
+    juce::Point<float> origin;
+    float alpha;
+    juce::Rectangle<int> clip;
+};
+
+// Paints onto canvas that way: painter draws at the component's origin.
+inline void paintThe (juce::Image& canvas, const PaintingWay& way, const std::function<void (juce::Graphics&)>& painter)
+{
+    juce::Graphics g (canvas);
+    g.addTransform (juce::AffineTransform::scale (way.scale));
+    g.reduceClipRegion (way.clip);
+    g.addTransform (juce::AffineTransform::translation (way.origin));
+    if (way.alpha < 1.0f)
+        g.beginTransparencyLayer (way.alpha);
+
+    painter (g);
+
+    if (way.alpha < 1.0f)
+        g.endTransparencyLayer();
+}
+
 inline bool sameImage (const juce::Image& a, const juce::Image& b)
 {
     if (a.getBounds() != b.getBounds())
