@@ -11,8 +11,8 @@ namespace ui
 {
 namespace
 {
-    // White text over two dark copies below it, as if pressed into the bar.
-    // Embossed text in three parts: two shadows, then the text.
+    // White text over two dark copies below it, as if pressed into the bar: part 0 and 1 the
+    // copies, 2 the text.
     void drawEmbossedPart (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area, juce::Justification justification, int part)
     {
         const auto r = area.toNearestInt();
