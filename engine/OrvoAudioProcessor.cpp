@@ -9,6 +9,21 @@
 #include "engine/TerminationSignals.h"
 
 #include <cmath>
+#include <utility>
+
+namespace
+{
+// Puts the events of lead, all at sample 0, ahead of everything in midi without copying midi's own
+// events, however many: a MIDI buffer holds its events one after another, so lead's go in front as
+// they stand. midi grows by lead's bytes alone, as it does when the generator adds its events.
+void putInFront (juce::MidiBuffer& midi, const juce::MidiBuffer& lead)
+{
+    jassert (lead.isEmpty() || lead.getLastEventTime() == 0);
+
+    if (! lead.isEmpty())
+        midi.data.insertArray (0, lead.data.begin(), lead.data.size());
+}
+} // namespace
 
 OrvoAudioProcessor::OrvoAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -128,8 +143,10 @@ void OrvoAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     generator.prepare();
     synth.prepare (sampleRate);
-    // Room for a bypassed block's note ends and the incoming MIDI that follows them.
-    bypassEvents.ensureSize (bypassEventBytes);
+    // Room for the generator's note ends on entering bypass, and for every end of what bypass
+    // passed on.
+    bypassEntryEvents.ensureSize (256);
+    passedThroughEnds.ensureSize (PassedThroughMidi::maxEndBytes);
 
     // A host prepares the plug-in only after it has connected to it and built its controls from
     // the declared defaults; the preset applied by the constructor reaches them once it runs.
@@ -148,9 +165,19 @@ void OrvoAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     // Leaving bypass goes on as after a transport stop: the generator's next running block starts
     // its schedule afresh.
-    bypassed = false;
+    const auto leavingBypass = std::exchange (bypassed, false);
     generator.generateNotes (buffer, midi);
     playOnOutputs (buffer, midi);
+
+    // From now on the generator takes the incoming MIDI for itself, so the releases of what bypass
+    // passed on would never reach the host: they go out here, ahead of the generator's first notes
+    // and only to the host, as the instrument and the device never had what they end.
+    if (leavingBypass)
+    {
+        passedThroughEnds.clear();
+        passedThrough.endOpen (passedThroughEnds);
+        putInFront (midi, passedThroughEnds);
+    }
 
     hostParameterRefresh.blockFinished();
 }
@@ -162,27 +189,25 @@ void OrvoAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer,
 
     // Entering bypass ends every note the plug-in started, on every output, as a transport stop
     // does; while bypassed it starts none.
-    bypassEvents.clear();
+    bypassEntryEvents.clear();
 
     if (! bypassed)
     {
         bypassed = true;
-        generator.stop (bypassEvents);
+        generator.stop (bypassEntryEvents);
     }
 
     // The instrument keeps running down its releases and echoes unheard, so that leaving bypass
     // sounds as after a stop; a bypassed instrument without inputs is silent.
     buffer.clear();
-    playOnOutputs (buffer, bypassEvents);
+    playOnOutputs (buffer, bypassEntryEvents);
     buffer.clear();
     outputPeak.exchange (0.0f);
 
-    // The incoming MIDI passes on, after the note ends, so that none of them ends an incoming note.
-    if (! bypassEvents.isEmpty())
-    {
-        bypassEvents.addEvents (midi, 0, -1, 0);
-        midi.swapWith (bypassEvents);
-    }
+    // The incoming MIDI passes on where the host put it, however much there is, after the note
+    // ends, so that none of them ends an incoming note.
+    passedThrough.follow (midi);
+    putInFront (midi, bypassEntryEvents);
 
     hostParameterRefresh.blockFinished();
 }

@@ -4,6 +4,7 @@
 #include "engine/MidiOutputPort.h"
 #include "engine/NoteGenerator.h"
 #include "engine/OutputKeyHandOver.h"
+#include "engine/PassedThroughMidi.h"
 #include "engine/SynthEngine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -179,11 +180,13 @@ private:
 
     // Audio thread only: whether the last block rendered the instrument.
     bool instrumentWasActive = false;
-    // Audio thread only: whether the last block was bypassed, and that block's own events (sized
-    // by prepareToPlay).
+    // Audio thread only: whether the last block was bypassed; the generator's note ends of the block
+    // that entered bypass; what bypass passed on that the receiver still holds, and its ends at
+    // leaving bypass. Both buffers are ours alone and keep the room that prepareToPlay gives them.
     bool bypassed = false;
-    juce::MidiBuffer bypassEvents;
-    static constexpr int bypassEventBytes = 4096;
+    juce::MidiBuffer bypassEntryEvents;
+    PassedThroughMidi passedThrough;
+    juce::MidiBuffer passedThroughEnds;
 
     // An output key restored by a state load off the message thread waits here for the message
     // thread: posted by setStateInformation on a host thread, applied on the message thread,
