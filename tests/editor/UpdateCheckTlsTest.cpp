@@ -339,18 +339,6 @@ private:
     std::thread thread;
 };
 
-// Every name is this machine.
-NameLookupStart loopbackLookup()
-{
-    struct Loopback : NameLookup
-    {
-        std::optional<juce::StringArray> poll() override { return juce::StringArray ("127.0.0.1"); }
-    };
-
-    return [] (const juce::String&)
-    { return std::make_unique<Loopback>(); };
-}
-
 TEST (UpdateRequestOverTls, AHugeServerKeyEndsTheHandshakeWithinTheDeadline)
 {
     const Key authorityKey (EVP_RSA_gen (2048));
@@ -367,14 +355,14 @@ TEST (UpdateRequestOverTls, AHugeServerKeyEndsTheHandshakeWithinTheDeadline)
 
     constexpr int deadline = 3000;
     const auto request = [&]
-    { return std::make_unique<WebUpdateFeedRequest> (deadline, loopbackLookup(), authorityFile); };
+    { return std::make_unique<WebUpdateFeedRequest> (deadline, authorityFile); };
 
     // The control: the client trusts the chain, takes the signature and goes on to its own key
     // exchange, so the same handshake with the huge key reaches the key and not the chain.
     {
         const auto certificate = makeCertificate (control.get(), "127.0.0.1", authority.get(), authorityKey.get());
         HandMadeTlsServer server (certificate.get(), control.get());
-        EXPECT_EQ (request()->fetch (server.address()), juce::String());
+        EXPECT_EQ (request()->fetch (server.address()), std::string());
         ASSERT_TRUE (server.served (1));
         EXPECT_EQ (server.clientKeyExchanges.load(), 1);
     }
@@ -384,7 +372,7 @@ TEST (UpdateRequestOverTls, AHugeServerKeyEndsTheHandshakeWithinTheDeadline)
     {
         HandMadeTlsServer server (certificate.get(), nullptr);
         const auto started = juce::Time::getMillisecondCounter();
-        EXPECT_EQ (request()->fetch (server.address()), juce::String());
+        EXPECT_EQ (request()->fetch (server.address()), std::string());
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) deadline + 500);
         ASSERT_TRUE (server.served (1));
         EXPECT_EQ (server.helloes.load(), 1);
