@@ -703,19 +703,25 @@ juce::String utf8 (const char* text)
     return juce::String (juce::CharPointer_UTF8 (text));
 }
 
+// Runs one real check against the server's document until its box shows.
+bool checkShowsABox (FakeDesktop& desktop, const LocalHttpServer& server)
+{
+    getDesktopServices().createUpdateFeedRequest = []
+    { return std::make_unique<WebUpdateFeedRequest>(); };
+
+    // The product only ever asks its HTTPS site; these tests alone point the check elsewhere.
+    UpdateChecks::getInstance()->start (server.address ("/updates/orvo.json"), productSlug, productName, productVersion);
+
+    return pumpUntil ([&]
+                      { return ! desktop.boxes.empty(); },
+                      10000);
+}
+
 TEST_F (UpdateRequestOverHttp, TheRealRequestReadsTheDocumentAndTheBoxFollows)
 {
     LocalHttpServer server (LocalHttpServer::ok ("{\"scale-vantor\": {\"version\": \"0.5.1\", \"page\": \"https://get.example/0.5.1\"}}"));
     FakeDesktop desktop;
-    getDesktopServices().createUpdateFeedRequest = []
-    { return std::make_unique<WebUpdateFeedRequest>(); };
-
-    // The product only ever asks its HTTPS site; this test alone points the check elsewhere.
-    UpdateChecks::getInstance()->start (server.address ("/updates/orvo.json"), productSlug, productName, productVersion);
-
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return ! desktop.boxes.empty(); },
-                            10000));
+    ASSERT_TRUE (checkShowsABox (desktop, server));
     EXPECT_EQ (server.firstRequestLine(), "GET /updates/orvo.json HTTP/1.1");
     EXPECT_TRUE (server.firstRequest().contains ("\r\nUser-Agent: OrvoScaleVantor/" + productVersion + "\r\n")) << server.firstRequest();
     EXPECT_EQ (desktop.boxes.front().options.getTitle(), "Update Available");
@@ -774,14 +780,7 @@ TEST_F (UpdateRequestOverHttp, TheParserJudgesTheBytesAsTheyArrived)
     {
         LocalHttpServer server (LocalHttpServer::okBytes (c.body));
         FakeDesktop desktop;
-        getDesktopServices().createUpdateFeedRequest = []
-        { return std::make_unique<WebUpdateFeedRequest>(); };
-
-        UpdateChecks::getInstance()->start (server.address ("/updates/orvo.json"), productSlug, productName, productVersion);
-        ASSERT_TRUE (pumpUntil ([&]
-                                { return ! desktop.boxes.empty(); },
-                                10000))
-            << c.name;
+        ASSERT_TRUE (checkShowsABox (desktop, server)) << c.name;
         EXPECT_EQ (desktop.boxes.front().options.getTitle(), c.newer ? "Update Available" : "Check for Updates") << c.name;
         EXPECT_EQ (desktop.boxes.front().options.getIconType(), c.newer ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon) << c.name;
         UpdateChecks::deleteInstance();
@@ -792,14 +791,7 @@ TEST_F (UpdateRequestOverHttp, TheAttackingDocumentGivesTheWarningBox)
 {
     LocalHttpServer server (LocalHttpServer::ok (attackingDocument()));
     FakeDesktop desktop;
-    getDesktopServices().createUpdateFeedRequest = []
-    { return std::make_unique<WebUpdateFeedRequest>(); };
-
-    UpdateChecks::getInstance()->start (server.address ("/updates/orvo.json"), productSlug, productName, productVersion);
-
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return ! desktop.boxes.empty(); },
-                            10000));
+    ASSERT_TRUE (checkShowsABox (desktop, server));
     EXPECT_EQ (desktop.boxes.front().options.getIconType(), juce::MessageBoxIconType::WarningIcon);
 }
 
@@ -825,13 +817,15 @@ TEST_F (UpdateRequestOverHttp, TheNameLookupDecidesWhereTheRequestGoes)
                            Case { "http://[::1]:" + juce::String (server6.port()), {}, true },
                            // An international name reaches the system's resolver as curl converts it.
                            Case { utf8 ("http://\xc3\xb6rvo.test:") + port, { "xn--rvo-rna.test" }, true },
-                           Case { utf8 ("http://\xc3\x96RVO.test:") + port, { "xn--rvo-rna.test" }, true } })
+                           Case { utf8 ("http://\xc3\x96RVO.test:") + port, { "xn--rvo-rna.test" }, true },
+                           Case { utf8 ("http://orvo\xe3\x80\x82test:") + port, { "orvo.test" }, true },
+                           Case { utf8 ("http://\xef\xbd\x8f\xef\xbd\x92\xef\xbd\x96\xef\xbd\x8f.test:") + port, { "orvo.test" }, true } })
     {
         EXPECT_EQ (WebUpdateFeedRequest().fetch (juce::URL (c.address + "/updates/orvo.json")), c.arrives ? document.toStdString() : std::string()) << c.address;
         EXPECT_EQ (fakeResolver::takeAsked(), c.asked) << c.address;
     }
 
-    EXPECT_EQ (server.connections.load(), 3);
+    EXPECT_EQ (server.connections.load(), 5);
     EXPECT_EQ (server6.connections.load(), 2);
 }
 
