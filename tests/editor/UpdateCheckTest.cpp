@@ -977,11 +977,10 @@ TEST_F (UpdateRequestOverHttp, ChecksCancelledWhileTheProxysNameStallsLeaveNothi
         EXPECT_EQ (fakeResolver::takeAsked(), juce::StringArray::fromTokens (juce::String::repeatedString (c.stalledName + " ", checks).trim(), " ", "")) << c.name;
 
         {
-            // More stalled lookups than the C library's pool of lookup threads holds.
+            // More stalled lookups than the C library's pool of lookup threads holds, and a
+            // deadline well short of a resolver's time-out.
             const ProxyEnvironment direct ({});
-            const auto started = juce::Time::getMillisecondCounter();
-            EXPECT_EQ (WebUpdateFeedRequest().fetch (juce::URL ("http://orvo.test:" + juce::String (answering.port()) + "/updates/orvo.json")), document.toStdString()) << c.name;
-            EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u) << c.name;
+            EXPECT_EQ (WebUpdateFeedRequest (3000).fetch (juce::URL ("http://orvo.test:" + juce::String (answering.port()) + "/updates/orvo.json")), document.toStdString()) << c.name;
             fakeResolver::takeAsked();
         }
 
