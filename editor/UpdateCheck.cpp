@@ -1,6 +1,7 @@
 #include "editor/UpdateCheck.h"
 
 #include "editor/DesktopServices.h"
+#include "editor/UpdateFeedRequest.h"
 #include "ui/MakerSite.h"
 
 #include <nlohmann/json.hpp>
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace
 {
@@ -116,70 +116,6 @@ bool isAcceptableVersion (const std::string& text)
            && std::all_of (text.begin(), text.end(), [] (char c)
                            { return c >= 0x20 && c < 0x7f; });
 }
-
-bool isHostName (const juce::String& host)
-{
-    juce::StringArray labels;
-    labels.addTokens (host, ".", "");
-
-    if (host.isEmpty() || host.length() > 253)
-        return false;
-
-    for (const auto& label : labels)
-        if (label.isEmpty() || label.length() > 63 || label.startsWithChar ('-') || label.endsWithChar ('-')
-            || ! label.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-"))
-            return false;
-
-    return true;
-}
-
-// An absolute https address with a host name and no user information, made of the characters
-// RFC 3986 allows less '$' and '\'' (which no download page needs): nothing a program it is handed
-// to could read as more than an address.
-bool isAcceptablePage (const juce::String& page)
-{
-    if (! page.startsWith ("https://"))
-        return false;
-
-    const auto rest = page.substring (8);
-    const auto authorityEnd = rest.indexOfAnyOf ("/?#");
-    const auto authority = authorityEnd < 0 ? rest : rest.substring (0, authorityEnd);
-    const auto colon = authority.indexOfChar (':');
-
-    if (colon >= 0)
-    {
-        const auto port = authority.substring (colon + 1);
-
-        if (port.isEmpty() || port.length() > 5 || ! port.containsOnly ("0123456789") || port.getIntValue() < 1 || port.getIntValue() > 65535)
-            return false;
-    }
-
-    if (! isHostName (colon < 0 ? authority : authority.substring (0, colon)))
-        return false;
-
-    static constexpr std::string_view allowed = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-._~!&()*+,;=:@/?";
-    const std::string tail (page.toRawUTF8() + 8 + (authorityEnd < 0 ? rest.getNumBytesAsUTF8() : authority.getNumBytesAsUTF8()));
-    bool inFragment = false;
-
-    for (size_t i = 0; i < tail.size(); ++i)
-    {
-        const auto c = tail[i];
-
-        if (c == '#' && ! inFragment)
-            inFragment = true;
-        else if (c == '%')
-        {
-            if (i + 2 >= tail.size() || ! std::isxdigit ((unsigned char) tail[i + 1]) || ! std::isxdigit ((unsigned char) tail[i + 2]))
-                return false;
-
-            i += 2;
-        }
-        else if (c == 0 || allowed.find (c) == std::string_view::npos)
-            return false;
-    }
-
-    return true;
-}
 } // namespace
 
 juce::String getUpdateFeedUrl()
@@ -197,26 +133,30 @@ juce::String getTroubleshootingUrl (const juce::String& slug)
     return getDownloadPageUrl (slug) + "#troubleshooting";
 }
 
-UpdateInfo parseUpdateFeed (const juce::String& text, const juce::String& slug)
+UpdateInfo parseUpdateFeed (const std::string& document, const juce::String& slug)
 {
     EntryReader reader ((slug.isEmpty() ? juce::String ("-") : slug).toStdString(), maxUpdateDocumentDepth);
-    const auto* const data = text.toRawUTF8();
 
-    // Strict: exactly one document, with nothing but white space after it.
-    if (! nlohmann::json::sax_parse (data, data + text.getNumBytesAsUTF8(), &reader, nlohmann::json::input_format_t::json, true)
+    // Strict: exactly one document, with nothing but white space after it. The parser takes a NUL
+    // for the end of its input; JSON has none anywhere.
+    if (document.find ('\0') != std::string::npos
+        || ! nlohmann::json::sax_parse (document.data(), document.data() + document.size(), &reader, nlohmann::json::input_format_t::json, true)
         || ! reader.found || ! reader.version || ! isAcceptableVersion (*reader.version))
         return {};
 
     UpdateInfo info;
     info.version = juce::String::fromUTF8 (reader.version->data(), (int) reader.version->size());
     // A NUL would end the text early, hiding what follows it from the address check.
-    const auto pageIsText = reader.page && reader.page->find ('\0') == std::string::npos;
-    info.page = pageIsText ? juce::String::fromUTF8 (reader.page->data(), (int) reader.page->size()) : juce::String();
-
-    if (! isAcceptablePage (info.page))
-        info.page = getDownloadPageUrl (slug);
-
+    const auto page = reader.page && reader.page->find ('\0') == std::string::npos
+                          ? readDownloadPageAddress (juce::String::fromUTF8 (reader.page->data(), (int) reader.page->size()))
+                          : std::nullopt;
+    info.page = page.value_or (getDownloadPageUrl (slug));
     return info;
+}
+
+UpdateInfo parseUpdateFeed (const juce::String& text, const juce::String& slug)
+{
+    return parseUpdateFeed (text.toStdString(), slug);
 }
 
 juce::Array<int> parseVersion (const juce::String& text)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
+
 // The "Check for Updates..." service: a small JSON document on the maker's site lists the newest
 // version of each product; the user learns the outcome in one of three message boxes, and the
 // web browser does the rest.
@@ -29,11 +31,11 @@ juce::String getUpdateFeedUrl();
 juce::String getDownloadPageUrl (const juce::String& slug);
 juce::String getTroubleshootingUrl (const juce::String& slug);
 
-// The slug's entry of a document that is exactly one JSON object. A missing or non-object entry
-// fails, as does a "version" that is not a string of at most 32 printable ASCII characters
-// beginning with a digit. A "page" that is not a plain "https://" address with a host name (no
-// user information; no quotes, spaces, '$' or others beyond RFC 3986's characters) gives the
-// slug's download page.
+// The slug's entry of a document that is exactly one JSON object, read from its bytes as they
+// arrived. A missing or non-object entry fails, as does a "version" that is not a string of at
+// most 32 printable ASCII characters beginning with a digit. A "page" that readDownloadPageAddress
+// refuses gives the slug's download page; one it takes is given as it writes it.
+UpdateInfo parseUpdateFeed (const std::string& document, const juce::String& slug);
 UpdateInfo parseUpdateFeed (const juce::String& text, const juce::String& slug);
 
 // The deepest nesting of brackets that parseUpdateFeed reads (deeper ends the parse: nothing is

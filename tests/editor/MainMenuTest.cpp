@@ -33,7 +33,7 @@ TEST (MainMenu, OffersTheUpdateCheckASeparatorAndTheAboutWindow)
         {
             explicit Request (juce::StringArray& a) :
                 addresses (a) {}
-            juce::String fetch (const juce::URL& address) override
+            std::string fetch (const juce::URL& address) override
             {
                 addresses.add (address.toString (true));
                 return "{\"scale-vantor\": {\"version\": \"0.4.2\"}}";

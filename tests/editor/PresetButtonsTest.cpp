@@ -96,7 +96,7 @@ TEST (PresetButtons, AnUpdateCheckInFlightOutlivesTheWindowAndStillAnswers)
         {
             explicit HeldRequest (juce::WaitableEvent& a) :
                 released (a) {}
-            juce::String fetch (const juce::URL&) override
+            std::string fetch (const juce::URL&) override
             {
                 while (! cancelled && ! released.wait (5))
                 {

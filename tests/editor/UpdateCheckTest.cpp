@@ -14,9 +14,15 @@
 #include <vector>
 
 #if JUCE_LINUX
+#include "tests/editor/FakeResolver.h"
 #include "tests/editor/LoopbackSocket.h"
 
+#include <poll.h>
 #include <unistd.h>
+
+#include <clocale>
+#include <mutex>
+#include <thread>
 #endif
 
 namespace
@@ -51,7 +57,7 @@ public:
     explicit FakeRequest (std::shared_ptr<FakeFeed> f) :
         shared (std::move (f)) {}
 
-    juce::String fetch (const juce::URL& address) override
+    std::string fetch (const juce::URL& address) override
     {
         {
             const juce::ScopedLock sl (feed.lock);
@@ -63,7 +69,7 @@ public:
         {
         }
 
-        return cancelled ? juce::String() : feed.text;
+        return cancelled ? std::string() : feed.text.toStdString();
     }
 
     void cancel() override
@@ -260,38 +266,41 @@ TEST_F (UpdateBoxes, OnlyAPlainHttpsAddressIsOpenedAsThePage)
     struct Case
     {
         juce::String page;
-        bool opened; // else the download page takes its place
+        juce::String opened; // as libcurl writes the page; empty: the download page takes its place
     };
 
-    for (const auto& c : { Case { "https://get.example/v", true },
-                           Case { "https://orvo-audio.example:8443/download/0.5?a=1&b=(2)*+,;=:@/?#notes/x", true },
-                           Case { "https://a-b.example/%41~!._-", true },
-                           Case { "https://get.example", true },
-                           Case { "https://orvo-audio.example/download/$(id>/tmp/owned)", false },
-                           Case { "https://orvo-audio.example/`id`", false },
-                           Case { "https://orvo-audio.example/\";id;\"", false },
-                           Case { "https://orvo-audio.example/'x'", false },
-                           Case { "https://orvo-audio.example/a b", false },
-                           Case { "https://orvo-audio.example/a\\b", false },
-                           Case { "https://orvo-audio.example/a\nb", false },
-                           Case { "https://orvo-audio.example/a\x7f/", false },
-                           Case { "https://orvo-audio.example/a<b>", false },
-                           Case { "https://orvo-audio.example/%zz", false },
-                           Case { "https://orvo-audio.example/%4", false },
-                           Case { "https://orvo-audio.example/#a#b", false },
-                           Case { juce::String (juce::CharPointer_UTF8 ("https://orvo-audio.example/caf\xc3\xa9")), false },
-                           Case { "https://user:pass@orvo-audio.example/", false },
-                           Case { "https://@orvo-audio.example/", false },
-                           Case { "https://orvo-audio.example:0/", false },
-                           Case { "https://orvo-audio.example:65536/", false },
-                           Case { "https://orvo-audio.example:/", false },
-                           Case { "https://[::1]/", false },
-                           Case { "https://-orvo.example/", false },
-                           Case { "https://orvo..example/", false },
-                           Case { "https:///download", false },
-                           Case { "https://", false },
-                           Case { "HTTPS://get.example/v", false },
-                           Case { "http://get.example/v", false } })
+    for (const auto& c : { Case { "https://get.example/v", "https://get.example/v" },
+                           Case { "https://orvo-audio.example:8443/download/0.5?a=1&b=(2)*+,;=:@/?#notes/x", "https://orvo-audio.example:8443/download/0.5?a=1&b=(2)*+,;=:@/?#notes/x" },
+                           Case { "https://a-b.example/%41~!._-", "https://a-b.example/%41~!._-" },
+                           Case { "https://get.example", "https://get.example/" },
+                           Case { "https://orvo-audio.example/download/$(id>/tmp/owned)", {} },
+                           Case { "https://orvo-audio.example/`id`", {} },
+                           Case { "https://orvo-audio.example/\";id;\"", {} },
+                           Case { "https://orvo-audio.example/'x'", {} },
+                           Case { "https://orvo-audio.example/a b", {} },
+                           Case { "https://orvo-audio.example/a\\b", {} },
+                           Case { "https://orvo-audio.example/a\nb", {} },
+                           Case { "https://orvo-audio.example/a\x7f/", {} },
+                           Case { "https://orvo-audio.example/a<b>", {} },
+                           Case { "https://orvo-audio.example/%zz", {} },
+                           Case { "https://orvo-audio.example/%4", {} },
+                           Case { "https://orvo-audio.example/#a#b", {} },
+                           Case { juce::String (juce::CharPointer_UTF8 ("https://orvo-audio.example/caf\xc3\xa9")), {} },
+                           Case { "https://user:pass@orvo-audio.example/", {} },
+                           Case { "https://@orvo-audio.example/", {} },
+                           Case { "https://orvo-audio.example:0/", {} },
+                           Case { "https://orvo-audio.example:65536/", {} },
+                           Case { "https://orvo-audio.example:/", "https://orvo-audio.example/" },
+                           Case { "https://[::1]/", {} },
+                           Case { "https://127.0.0.1/", {} },
+                           Case { "https://0x7f.1/", {} },
+                           Case { "https://localhost/", {} },
+                           Case { "https://-orvo.example/", {} },
+                           Case { "https://orvo..example/", {} },
+                           Case { "https:///download", {} },
+                           Case { "https://", {} },
+                           Case { "HTTPS://get.example/v", {} },
+                           Case { "http://get.example/v", {} } })
     {
         FakeDesktop desktop;
         useFakeFeed ("{\"scale-vantor\": {\"version\": \"9.0\", \"page\": " + juce::JSON::toString (c.page) + "}}");
@@ -303,7 +312,7 @@ TEST_F (UpdateBoxes, OnlyAPlainHttpsAddressIsOpenedAsThePage)
         ASSERT_EQ (desktop.boxes.front().options.getTitle(), "Update Available") << c.page;
         desktop.press (desktop.boxes.front(), 1);
 
-        const auto expected = c.opened ? c.page : getDownloadPageUrl ("scale-vantor");
+        const auto expected = c.opened.isNotEmpty() ? c.opened : getDownloadPageUrl ("scale-vantor");
         EXPECT_EQ (desktop.opened, std::vector<juce::String> { expected }) << c.page;
     }
 }
@@ -488,10 +497,11 @@ TEST_F (UpdateDocumentFuzz, NeitherCrashesNorMisjudgesDepth)
 }
 
 //==============================================================================
-// A one-connection-at-a-time HTTP server on 127.0.0.1 with a canned answer; "" never answers.
-// Held, it keeps the connection open after the answer; trickled, it sends the answer a byte at a
-// time, over and over.
-class LocalHttpServer : private juce::Thread
+#if JUCE_LINUX
+// A one-connection-at-a-time HTTP server on a loopback address with a canned answer; "" never
+// answers. Held, it keeps the connection open after the answer; trickled, it sends the answer a
+// byte at a time, over and over.
+class LocalHttpServer
 {
 public:
     enum class Pace
@@ -501,39 +511,63 @@ public:
         trickle
     };
 
-    explicit LocalHttpServer (juce::String answerIn, Pace paceIn = Pace::answerAndClose) :
-        juce::Thread ("Local HTTP server"),
-        answer (onTheWire (answerIn)),
-        pace (paceIn)
+    // The answer's bytes as they go out.
+    struct Wire
     {
-        // Requests from this test never go through a proxy.
+        std::string bytes;
+    };
+
+    LocalHttpServer (Wire answerIn, Pace paceIn = Pace::answerAndClose, const juce::String& hostIn = "127.0.0.1") :
+        answer (std::move (answerIn.bytes)),
+        pace (paceIn),
+        host (hostIn)
+    {
+        // Requests from this test never go through a proxy unless a test says so.
         setenv ("no_proxy", "*", 1);
         setenv ("NO_PROXY", "*", 1);
 
-#if ! JUCE_WINDOWS
-        // The framework's socket writes may meet a client that has already hung up.
-        signal (SIGPIPE, SIG_IGN);
-#endif
+        const auto v6 = host.containsChar (':');
+        sockaddr_storage address {};
+        auto size = (socklen_t) (v6 ? sizeof (sockaddr_in6) : sizeof (sockaddr_in));
+        address.ss_family = (sa_family_t) (v6 ? AF_INET6 : AF_INET);
+        inet_pton (address.ss_family, host.toRawUTF8(), v6 ? (void*) &reinterpret_cast<sockaddr_in6&> (address).sin6_addr : (void*) &reinterpret_cast<sockaddr_in&> (address).sin_addr);
 
-        if (listener.createListener (0, "127.0.0.1"))
-            startThread();
+        listener = socket (address.ss_family, SOCK_STREAM, 0);
+        bind (listener, reinterpret_cast<sockaddr*> (&address), size);
+        listen (listener, 8);
+        getsockname (listener, reinterpret_cast<sockaddr*> (&address), &size);
+        boundPort = ntohs (v6 ? reinterpret_cast<sockaddr_in6&> (address).sin6_port : reinterpret_cast<sockaddr_in&> (address).sin_port);
+        thread = std::thread ([this]
+                              { run(); });
     }
 
-    ~LocalHttpServer() override
+    explicit LocalHttpServer (const juce::String& answerIn, Pace paceIn = Pace::answerAndClose, const juce::String& hostIn = "127.0.0.1") :
+        LocalHttpServer (Wire { onTheWire (answerIn) }, paceIn, hostIn)
     {
-        signalThreadShouldExit();
-        listener.close();
-        stopThread (5000);
     }
 
-    int port() const { return listener.getBoundPort(); }
-    juce::URL address (const juce::String& path) const { return juce::URL ("http://127.0.0.1:" + juce::String (port()) + path); }
-
-    juce::String firstRequestLine() const
+    ~LocalHttpServer()
     {
-        const juce::ScopedLock sl (lock);
-        return requestLine;
+        stop = true;
+        thread.join();
+        close (listener);
     }
+
+    int port() const { return boundPort; }
+
+    juce::URL address (const juce::String& path) const
+    {
+        return juce::URL ("http://" + (host.containsChar (':') ? "[" + host + "]" : host) + ":" + juce::String (port()) + path);
+    }
+
+    // The head of the first request: its request line and header lines.
+    juce::String firstRequest() const
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return requestHead;
+    }
+
+    juce::String firstRequestLine() const { return firstRequest().upToFirstOccurrenceOf ("\r\n", false, false); }
 
     // The symbol for NUL (U+2400) goes out as a NUL byte, which a juce::String cannot hold.
     static std::string onTheWire (const juce::String& text)
@@ -545,6 +579,11 @@ public:
             bytes.replace (at, symbol.size(), 1, '\0');
 
         return bytes;
+    }
+
+    static Wire okBytes (const std::string& body)
+    {
+        return { "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string (body.size()) + "\r\nConnection: close\r\n\r\n" + body };
     }
 
     static juce::String ok (const juce::String& body)
@@ -560,112 +599,137 @@ public:
     std::atomic<int> connections { 0 }, bytesReceived { 0 };
 
 private:
-    void holdUntilStopped()
+    bool readable (int fd, int timeoutMs) const
     {
-        while (! threadShouldExit())
-            wait (20);
+        pollfd p { fd, POLLIN, 0 };
+        return poll (&p, 1, timeoutMs) > 0;
     }
 
-    void run() override
+    void holdUntilStopped() const
     {
-        while (! threadShouldExit())
+        while (! stop)
+            readable (-1, 20);
+    }
+
+    void serve (int client)
+    {
+        ++connections;
+        std::string request;
+
+        while (! stop && request.find ("\r\n\r\n") == std::string::npos)
         {
-            if (listener.waitUntilReady (true, 50) != 1)
+            if (! readable (client, 50))
                 continue;
 
-            std::unique_ptr<juce::StreamingSocket> client (listener.waitForNextConnection());
+            char buffer[1024];
+            const auto got = recv (client, buffer, sizeof (buffer), 0);
 
-            if (client == nullptr)
+            if (got <= 0)
+                break;
+
+            request.append (buffer, (size_t) got);
+            bytesReceived += (int) got;
+        }
+
+        {
+            const std::lock_guard<std::mutex> sl (lock);
+
+            if (requestHead.isEmpty())
+                requestHead = juce::String::fromUTF8 (request.data(), (int) request.size()).upToFirstOccurrenceOf ("\r\n\r\n", false, false);
+        }
+
+        if (answer.empty())
+            return holdUntilStopped();
+
+        if (pace == Pace::trickle)
+        {
+            for (size_t i = 0; ! stop && send (client, answer.data() + i % answer.size(), 1, MSG_NOSIGNAL) == 1; ++i)
+                readable (-1, 20);
+
+            return;
+        }
+
+        send (client, answer.data(), answer.size(), MSG_NOSIGNAL);
+
+        if (pace == Pace::answerAndHold)
+            holdUntilStopped();
+    }
+
+    void run()
+    {
+        while (! stop)
+        {
+            if (! readable (listener, 50))
                 continue;
 
-            ++connections;
-            juce::MemoryOutputStream request;
-            while (! threadShouldExit() && ! request.toString().contains ("\r\n\r\n"))
+            const auto client = accept (listener, nullptr, nullptr);
+
+            if (client >= 0)
             {
-                char buffer[1024];
-                if (client->waitUntilReady (true, 50) != 1)
-                    continue;
-                const auto got = client->read (buffer, (int) sizeof (buffer), false);
-                if (got <= 0)
-                    break;
-                request.write (buffer, (size_t) got);
-                bytesReceived += got;
+                serve (client);
+                close (client);
             }
-
-            {
-                const juce::ScopedLock sl (lock);
-                if (requestLine.isEmpty())
-                    requestLine = request.toString().upToFirstOccurrenceOf ("\r\n", false, false);
-            }
-
-            if (answer.empty())
-                return holdUntilStopped();
-
-            if (pace == Pace::trickle)
-            {
-                for (int i = 0; ! threadShouldExit() && client->write (answer.data() + (size_t) i % answer.size(), 1) == 1; ++i)
-                    wait (20);
-                return;
-            }
-
-            client->write (answer.data(), (int) answer.size());
-
-            if (pace == Pace::answerAndHold)
-                return holdUntilStopped();
         }
     }
 
     const std::string answer;
     const Pace pace;
-    juce::StreamingSocket listener;
-    juce::CriticalSection lock;
-    juce::String requestLine; // guarded by lock
+    const juce::String host;
+    int listener = -1, boundPort = 0;
+    std::atomic<bool> stop { false };
+    mutable std::mutex lock;
+    juce::String requestHead; // guarded by lock
+    std::thread thread;
 };
 
-// A name lookup through the seam: fixed addresses, or none ever.
-struct FakeLookup : NameLookup
+// The character type of a host running in a UTF-8 locale (GTK, Qt and Java hosts do), for one test.
+class Utf8Locale
 {
-    std::optional<juce::StringArray> answer;
-    std::shared_ptr<std::atomic<int>> polls;
-
-    std::optional<juce::StringArray> poll() override
+public:
+    Utf8Locale() :
+        saved (setlocale (LC_CTYPE, nullptr))
     {
-        ++*polls;
-        return answer;
+        setlocale (LC_CTYPE, "C.UTF-8");
     }
+
+    ~Utf8Locale() { setlocale (LC_CTYPE, saved.c_str()); }
+
+private:
+    const std::string saved;
 };
 
-NameLookupStart fakeLookup (std::optional<juce::StringArray> answer, std::shared_ptr<std::atomic<int>> polls = std::make_shared<std::atomic<int>>())
+juce::String utf8 (const char* text)
 {
-    return [answer, polls] (const juce::String&)
-    {
-        auto lookup = std::make_unique<FakeLookup>();
-        lookup->answer = answer;
-        lookup->polls = polls;
-        return lookup;
-    };
+    return juce::String (juce::CharPointer_UTF8 (text));
+}
+
+// Runs one real check against the server's document until its box shows.
+bool checkShowsABox (FakeDesktop& desktop, const LocalHttpServer& server)
+{
+    getDesktopServices().createUpdateFeedRequest = []
+    { return std::make_unique<WebUpdateFeedRequest>(); };
+
+    // The product only ever asks its HTTPS site; these tests alone point the check elsewhere.
+    UpdateChecks::getInstance()->start (server.address ("/updates/orvo.json"), productSlug, productName, productVersion);
+
+    return pumpUntil ([&]
+                      { return ! desktop.boxes.empty(); },
+                      10000);
 }
 
 TEST_F (UpdateRequestOverHttp, TheRealRequestReadsTheDocumentAndTheBoxFollows)
 {
     LocalHttpServer server (LocalHttpServer::ok ("{\"scale-vantor\": {\"version\": \"0.5.1\", \"page\": \"https://get.example/0.5.1\"}}"));
     FakeDesktop desktop;
-    getDesktopServices().createUpdateFeedRequest = []
-    { return std::make_unique<WebUpdateFeedRequest>(); };
-
-    // The product only ever asks its HTTPS site; this test alone points the check elsewhere.
-    UpdateChecks::getInstance()->start (server.address ("/updates/orvo.json"), productSlug, productName, productVersion);
-
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return ! desktop.boxes.empty(); },
-                            10000));
+    ASSERT_TRUE (checkShowsABox (desktop, server));
     EXPECT_EQ (server.firstRequestLine(), "GET /updates/orvo.json HTTP/1.1");
+    EXPECT_TRUE (server.firstRequest().contains ("\r\nUser-Agent: OrvoScaleVantor/" + productVersion + "\r\n")) << server.firstRequest();
     EXPECT_EQ (desktop.boxes.front().options.getTitle(), "Update Available");
     desktop.press (desktop.boxes.front(), 1);
     EXPECT_EQ (desktop.opened, std::vector<juce::String> { "https://get.example/0.5.1" });
 }
 
-TEST_F (UpdateRequestOverHttp, FailuresGiveEmptyText)
+TEST_F (UpdateRequestOverHttp, FailuresGiveNothing)
 {
     const auto big = "{\"scale-vantor\": {\"version\": \"0.5\", \"pad\": \"" + juce::String::repeatedString ("x", maxUpdateDocumentBytes) + "\"}}";
     const juce::String document ("{\"scale-vantor\": {\"version\": \"0.5\"}}");
@@ -680,34 +744,54 @@ TEST_F (UpdateRequestOverHttp, FailuresGiveEmptyText)
                            Case { "larger than the limit", LocalHttpServer::ok (big) },
                            Case { "server error", "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\nConnection: close\r\n\r\n" },
                            Case { "partial content", LocalHttpServer::ok (document).replace ("200 OK", "206 Partial Content") },
-                           Case { "a 2xx other than 200", LocalHttpServer::ok (document).replace ("200 OK", "299 Fine") },
-                           Case { "a NUL after the document", LocalHttpServer::ok (document + juce::String::charToString (0x2400) + "{}") } })
+                           Case { "a 2xx other than 200", LocalHttpServer::ok (document).replace ("200 OK", "299 Fine") } })
     {
         LocalHttpServer server (c.answer);
         WebUpdateFeedRequest request;
-        EXPECT_EQ (request.fetch (server.address ("/updates/orvo.json")), juce::String()) << c.name;
+        EXPECT_EQ (request.fetch (server.address ("/updates/orvo.json")), std::string()) << c.name;
     }
 
     // A server that accepts and then says nothing: the time-out ends the request.
-    LocalHttpServer silent ({});
+    LocalHttpServer silent (juce::String {});
     WebUpdateFeedRequest request (1000);
     const auto started = juce::Time::getMillisecondCounter();
-    EXPECT_EQ (request.fetch (silent.address ("/updates/orvo.json")), juce::String());
+    EXPECT_EQ (request.fetch (silent.address ("/updates/orvo.json")), std::string());
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 8000u);
+}
+
+// No text type stands between the wire and the JSON parser: bytes that a text type would decode,
+// end or mend reach the parser as they came.
+TEST_F (UpdateRequestOverHttp, TheParserJudgesTheBytesAsTheyArrived)
+{
+    const std::string document ("{\"scale-vantor\": {\"version\": \"9.9\"}}");
+
+    struct Case
+    {
+        const char* name;
+        std::string body;
+        bool newer; // else the warning box
+    };
+
+    for (const auto& c : { Case { "the document alone", document, true },
+                           Case { "an overlong NUL and a page after it", document + "\xc0\x80<html>", false },
+                           Case { "a NUL and a second document after it", document + std::string (1, '\0') + "{}", false },
+                           Case { "an overlong NUL inside the version", "{\"scale-vantor\": {\"version\": \"9.9\xc0\x80\"}}", false },
+                           Case { "a lone continuation byte after it", document + "\x80", false } })
+    {
+        LocalHttpServer server (LocalHttpServer::okBytes (c.body));
+        FakeDesktop desktop;
+        ASSERT_TRUE (checkShowsABox (desktop, server)) << c.name;
+        EXPECT_EQ (desktop.boxes.front().options.getTitle(), c.newer ? "Update Available" : "Check for Updates") << c.name;
+        EXPECT_EQ (desktop.boxes.front().options.getIconType(), c.newer ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon) << c.name;
+        UpdateChecks::deleteInstance();
+    }
 }
 
 TEST_F (UpdateRequestOverHttp, TheAttackingDocumentGivesTheWarningBox)
 {
     LocalHttpServer server (LocalHttpServer::ok (attackingDocument()));
     FakeDesktop desktop;
-    getDesktopServices().createUpdateFeedRequest = []
-    { return std::make_unique<WebUpdateFeedRequest>(); };
-
-    UpdateChecks::getInstance()->start (server.address ("/updates/orvo.json"), productSlug, productName, productVersion);
-
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return ! desktop.boxes.empty(); },
-                            10000));
+    ASSERT_TRUE (checkShowsABox (desktop, server));
     EXPECT_EQ (desktop.boxes.front().options.getIconType(), juce::MessageBoxIconType::WarningIcon);
 }
 
@@ -715,12 +799,34 @@ TEST_F (UpdateRequestOverHttp, TheNameLookupDecidesWhereTheRequestGoes)
 {
     const juce::String document = "{\"scale-vantor\": {\"version\": \"0.5\"}}";
     LocalHttpServer server (LocalHttpServer::ok (document));
-    const juce::URL address ("http://orvo.test:" + juce::String (server.port()) + "/updates/orvo.json");
+    LocalHttpServer server6 (LocalHttpServer::ok (document), LocalHttpServer::Pace::answerAndClose, "::1");
+    const auto port = juce::String (server.port());
+    const Utf8Locale locale;
+    fakeResolver::takeAsked();
 
-    EXPECT_EQ (WebUpdateFeedRequest (updateRequestTimeoutMs, fakeLookup (juce::StringArray())).fetch (address), juce::String());
-    EXPECT_EQ (server.connections.load(), 0);
+    struct Case
+    {
+        juce::String address;
+        juce::StringArray asked;
+        bool arrives;
+    };
 
-    EXPECT_EQ (WebUpdateFeedRequest (updateRequestTimeoutMs, fakeLookup (juce::StringArray ("127.0.0.1"))).fetch (address), document);
+    for (const auto& c : { Case { "http://unknown.test:" + port, { "unknown.test" }, false },
+                           Case { "http://orvo.test:" + port, { "orvo.test" }, true },
+                           Case { "http://v6.test:" + juce::String (server6.port()), { "v6.test" }, true },
+                           Case { "http://[::1]:" + juce::String (server6.port()), {}, true },
+                           // An international name reaches the system's resolver as curl converts it.
+                           Case { utf8 ("http://\xc3\xb6rvo.test:") + port, { "xn--rvo-rna.test" }, true },
+                           Case { utf8 ("http://\xc3\x96RVO.test:") + port, { "xn--rvo-rna.test" }, true },
+                           Case { utf8 ("http://orvo\xe3\x80\x82test:") + port, { "orvo.test" }, true },
+                           Case { utf8 ("http://\xef\xbd\x8f\xef\xbd\x92\xef\xbd\x96\xef\xbd\x8f.test:") + port, { "orvo.test" }, true } })
+    {
+        EXPECT_EQ (WebUpdateFeedRequest().fetch (juce::URL (c.address + "/updates/orvo.json")), c.arrives ? document.toStdString() : std::string()) << c.address;
+        EXPECT_EQ (fakeResolver::takeAsked(), c.asked) << c.address;
+    }
+
+    EXPECT_EQ (server.connections.load(), 5);
+    EXPECT_EQ (server6.connections.load(), 2);
 }
 
 // The proxy variables as given for one test, the others unset; the earlier values come back after.
@@ -757,152 +863,177 @@ private:
     std::vector<std::optional<std::string>> saved;
 };
 
-// Answers the names it knows with 127.0.0.1 and never answers any other; notes every name asked.
-NameLookupStart namedLookup (juce::StringArray known, std::shared_ptr<juce::StringArray> asked, juce::CriticalSection& lock)
-{
-    return [known, asked, &lock] (const juce::String& host)
-    {
-        {
-            const juce::ScopedLock sl (lock);
-            asked->add (host);
-        }
-
-        auto lookup = std::make_unique<FakeLookup>();
-        lookup->polls = std::make_shared<std::atomic<int>>();
-
-        if (known.contains (host))
-            lookup->answer = juce::StringArray ("127.0.0.1");
-
-        return lookup;
-    };
-}
-
-TEST_F (UpdateRequestOverHttp, AProxyFromTheEnvironmentResolvesTheSiteItself)
+TEST_F (UpdateRequestOverHttp, AProxyFromTheEnvironmentIsUsedAsCurlReadsIt)
 {
     const juce::String document = "{\"scale-vantor\": {\"version\": \"0.5\"}}";
+    const Utf8Locale locale;
 
     struct Case
     {
         const char* name;
         std::map<juce::String, juce::String> environment; // "PORT" stands for the proxy's port
-        const char* address;
+        juce::String address;
         juce::StringArray asked;
         juce::String proxyRequest; // empty: the proxy is never contacted
         bool documentArrives;
+        const char* proxyHost = "127.0.0.1";
+        juce::String proxyHeader = {}; // a line the proxy is sent
     };
 
     const Case cases[] = {
         { "plain http through http_proxy", { { "http_proxy", "http://proxy.test:PORT" } }, "http://orvo.test:8/updates/orvo.json", { "proxy.test" }, "GET http://orvo.test:8/updates/orvo.json HTTP/1.1", true },
         { "https through HTTPS_PROXY without a scheme", { { "HTTPS_PROXY", "proxy.test:PORT" } }, "https://orvo.test/updates/orvo.json", { "proxy.test" }, "CONNECT orvo.test:443 HTTP/1.1", false },
         { "https through ALL_PROXY", { { "ALL_PROXY", "http://proxy.test:PORT" }, { "http_proxy", "http://elsewhere.test:1" } }, "https://orvo.test/updates/orvo.json", { "proxy.test" }, "CONNECT orvo.test:443 HTTP/1.1", false },
-        { "a SOCKS proxy that is handed an address", { { "all_proxy", "socks5://proxy.test:PORT" } }, "https://orvo.test/updates/orvo.json", { "proxy.test", "orvo.test" }, "", false },
+        { "a SOCKS proxy that is handed an address", { { "all_proxy", "socks5://proxy.test:PORT" } }, "https://orvo.test/updates/orvo.json", { "proxy.test" }, "", false },
         { "a host no_proxy lists", { { "https_proxy", "http://proxy.test:PORT" }, { "no_proxy", "example.org, .test" } }, "https://orvo.test/updates/orvo.json", { "orvo.test" }, {}, false },
+        { "an IPv6 literal proxy", { { "https_proxy", "http://[::1]:PORT" } }, "https://orvo.test/updates/orvo.json", {}, "CONNECT orvo.test:443 HTTP/1.1", false, "::1" },
+        { "an IPv6 literal SOCKS proxy", { { "ALL_PROXY", "socks5h://[::1]:PORT" } }, "https://orvo.test/updates/orvo.json", {}, "", false, "::1" },
+        { "an international site name, as curl converts it", { { "https_proxy", "http://proxy.test:PORT" } }, utf8 ("https://\xc3\xb6rvo.test/updates/orvo.json"), { "proxy.test" }, "CONNECT xn--rvo-rna.test:443 HTTP/1.1", false },
+        { "UTF-8 credentials", { { "https_proxy", utf8 ("http://u:p\xc3\xa4@proxy.test:PORT") } }, "https://orvo.test/updates/orvo.json", { "proxy.test" }, "CONNECT orvo.test:443 HTTP/1.1", false, "127.0.0.1", "Proxy-Authorization: Basic " + juce::Base64::toBase64 ("u:p\xc3\xa4", 5) },
+        // curl reads an empty variable as one that is not set.
+        { "an empty https_proxy", { { "https_proxy", "" }, { "ALL_PROXY", "http://proxy.test:PORT" } }, "https://orvo.test/updates/orvo.json", { "proxy.test" }, "CONNECT orvo.test:443 HTTP/1.1", false },
+        { "an address in a no_proxy range", { { "https_proxy", "http://proxy.test:PORT" }, { "no_proxy", "10.0.0.0/8,127.0.0.0/8" } }, "https://127.0.0.1:9/updates/orvo.json", {}, {}, false },
+        { "a '*' among other no_proxy entries", { { "https_proxy", "http://proxy.test:PORT" }, { "no_proxy", "example.org,*" } }, "https://orvo.test/updates/orvo.json", { "proxy.test" }, "CONNECT orvo.test:443 HTTP/1.1", false },
+        { "a proxy named like an FTP server", { { "https_proxy", "ftp.test:PORT" } }, "https://orvo.test/updates/orvo.json", {}, {}, false },
     };
 
     for (const auto& c : cases)
     {
-        LocalHttpServer proxy (LocalHttpServer::ok (document));
+        LocalHttpServer proxy (LocalHttpServer::ok (document), LocalHttpServer::Pace::answerAndClose, c.proxyHost);
         std::map<juce::String, juce::String> environment;
 
         for (const auto& [name, value] : c.environment)
             environment[name] = value.replace ("PORT", juce::String (proxy.port()));
 
         ProxyEnvironment scoped (environment);
-        const auto asked = std::make_shared<juce::StringArray>();
-        juce::CriticalSection lock;
-        const auto text = WebUpdateFeedRequest (1000, namedLookup ({ "proxy.test", "orvo.test" }, asked, lock)).fetch (juce::URL (c.address));
+        fakeResolver::takeAsked();
+        const auto text = WebUpdateFeedRequest (1000).fetch (juce::URL (c.address));
 
-        EXPECT_EQ (text, c.documentArrives ? document : juce::String()) << c.name;
-        EXPECT_EQ (*asked, c.asked) << c.name;
+        EXPECT_EQ (text, c.documentArrives ? document.toStdString() : std::string()) << c.name;
+        EXPECT_EQ (fakeResolver::takeAsked(), c.asked) << c.name;
 
         if (c.proxyRequest.isNotEmpty())
+        {
             EXPECT_EQ (proxy.firstRequestLine(), c.proxyRequest) << c.name;
-        else if (c.asked.contains ("proxy.test"))
-            EXPECT_EQ (proxy.connections.load(), 1) << c.name;
+        }
         else
-            EXPECT_EQ (proxy.connections.load(), 0) << c.name;
+        {
+            EXPECT_EQ (proxy.connections.load(), c.environment.begin()->second.contains ("socks") ? 1 : 0) << c.name;
+        }
+
+        if (c.proxyHeader.isNotEmpty())
+        {
+            EXPECT_TRUE (proxy.firstRequest().contains ("\r\n" + c.proxyHeader + "\r\n")) << c.name << ": " << proxy.firstRequest();
+        }
     }
 }
 
-#if JUCE_LINUX
 int entriesIn (const char* folder)
 {
     return juce::File (folder).getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles);
 }
 
+// A lookup the system's resolver never answers holds curl's thread for it, not the check: unloading
+// goes on at once, a name that does answer is still found meanwhile, and when the resolver gives up
+// the thread and its descriptors go too.
 TEST_F (UpdateRequestOverHttp, ChecksCancelledWhileTheProxysNameStallsLeaveNothingBehind)
 {
-    ProxyEnvironment scoped (std::map<juce::String, juce::String> { { "https_proxy", "http://stalled-proxy.test:3128" } });
-    const auto asked = std::make_shared<juce::StringArray>();
-    juce::CriticalSection lock;
-    FakeDesktop desktop;
-    getDesktopServices().createUpdateFeedRequest = [&]
-    { return std::make_unique<WebUpdateFeedRequest> (updateRequestTimeoutMs, namedLookup ({ "orvo.test" }, asked, lock)); };
-
-    const auto threads = entriesIn ("/proc/self/task");
-    const auto descriptors = entriesIn ("/proc/self/fd");
-
-    for (int i = 0; i < 100; ++i)
-    {
-        UpdateChecks::getInstance()->start (juce::URL ("https://orvo.test/updates/orvo.json"), productSlug, productName, productVersion);
-        ASSERT_TRUE (pumpUntil ([&]
-                                {
-            const juce::ScopedLock sl (lock);
-            return asked->size() > i; }));
-
-        const auto started = juce::Time::getMillisecondCounter();
-        UpdateChecks::deleteInstance();
-        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 500u);
-    }
-
-    EXPECT_EQ (*asked, juce::StringArray::fromTokens (juce::String::repeatedString ("stalled-proxy.test ", 100).trim(), " ", ""));
-    EXPECT_LE (entriesIn ("/proc/self/task"), threads + 2);
-    EXPECT_LE (entriesIn ("/proc/self/fd"), descriptors + 2);
-    EXPECT_TRUE (desktop.boxes.empty());
-}
-#endif
-
-TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttpsWithoutUserInformation)
-{
-    LocalHttpServer plain (LocalHttpServer::ok ("{\"scale-vantor\": {\"version\": \"0.5\"}}"));
-    LocalHttpServer secure ({}); // no TLS here: a connection shows that the redirect was followed
+    const Utf8Locale locale;
+    const juce::String document = "{\"scale-vantor\": {\"version\": \"0.5\"}}";
+    LocalHttpServer answering (LocalHttpServer::ok (document));
 
     struct Case
     {
         const char* name;
-        juce::String location;
-        LocalHttpServer* target;
+        std::map<juce::String, juce::String> environment;
+        juce::String address, stalledName;
+    };
+
+    for (const auto& c : { Case { "the proxy's name", { { "https_proxy", "http://stalled-proxy.test:3128" } }, "https://orvo.test/updates/orvo.json", "stalled-proxy.test" },
+                           Case { "an international site name", {}, utf8 ("https://stalled-\xc3\xb6rvo.test/updates/orvo.json"), "xn--stalled-rvo-yfb.test" } })
+    {
+        ProxyEnvironment scoped (c.environment);
+        FakeDesktop desktop;
+        getDesktopServices().createUpdateFeedRequest = []
+        { return std::make_unique<WebUpdateFeedRequest>(); };
+        fakeResolver::takeAsked();
+
+        const auto threads = entriesIn ("/proc/self/task");
+        const auto descriptors = entriesIn ("/proc/self/fd");
+        constexpr int checks = 40;
+
+        for (int i = 0; i < checks; ++i)
+        {
+            UpdateChecks::getInstance()->start (juce::URL (c.address), productSlug, productName, productVersion);
+            ASSERT_TRUE (pumpUntil ([&]
+                                    { return fakeResolver::numStalled() > i; }))
+                << c.name;
+
+            const auto started = juce::Time::getMillisecondCounter();
+            UpdateChecks::deleteInstance();
+            EXPECT_LT (juce::Time::getMillisecondCounter() - started, 500u) << c.name;
+        }
+
+        EXPECT_EQ (fakeResolver::takeAsked(), juce::StringArray::fromTokens (juce::String::repeatedString (c.stalledName + " ", checks).trim(), " ", "")) << c.name;
+
+        {
+            // More stalled lookups than the C library's pool of lookup threads holds, and a
+            // deadline well short of a resolver's time-out.
+            const ProxyEnvironment direct ({});
+            EXPECT_EQ (WebUpdateFeedRequest (3000).fetch (juce::URL ("http://orvo.test:" + juce::String (answering.port()) + "/updates/orvo.json")), document.toStdString()) << c.name;
+            fakeResolver::takeAsked();
+        }
+
+        fakeResolver::giveUp();
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return fakeResolver::numStalled() == 0 && entriesIn ("/proc/self/task") <= threads + 2 && entriesIn ("/proc/self/fd") <= descriptors + 2; }))
+            << c.name << ": " << entriesIn ("/proc/self/task") - threads << " threads and " << entriesIn ("/proc/self/fd") - descriptors << " descriptors more";
+        EXPECT_TRUE (desktop.boxes.empty()) << c.name;
+    }
+}
+
+TEST_F (UpdateRequestOverHttp, RedirectsAreFollowedOnlyToHttpsWithoutUserInformation)
+{
+    const Utf8Locale locale;
+    LocalHttpServer plain (LocalHttpServer::ok ("{\"scale-vantor\": {\"version\": \"0.5\"}}"));
+
+    struct Case
+    {
+        const char* name;
+        juce::String location; // "PORT" stands for the target's port
+        const char* targetHost; // nullptr: the plain server
         int connections;
     };
 
-    for (const auto& c : { Case { "to plain http", plain.address ("/updates/orvo.json").toString (true), &plain, 0 },
+    for (const auto& c : { Case { "to plain http", plain.address ("/updates/orvo.json").toString (true), nullptr, 0 },
                            Case { "to a path of the same plain server", "/updates/orvo.json", nullptr, 0 },
-                           Case { "to https with a name and password", "https://user:pass@127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 0 },
-                           Case { "to https with a name", "https://user@127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 0 },
-                           Case { "to https with an empty name", "https://@127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 0 },
-                           Case { "to https with the host where a name goes", "https://127.0.0.1:" + juce::String (secure.port()) + "@orvo.test/updates/orvo.json", &secure, 0 },
-                           Case { "to https", "https://127.0.0.1:" + juce::String (secure.port()) + "/updates/orvo.json", &secure, 1 } })
+                           Case { "to https with a name and password", "https://user:pass@127.0.0.1:PORT/updates/orvo.json", "127.0.0.1", 0 },
+                           Case { "to https with a name", "https://user@127.0.0.1:PORT/updates/orvo.json", "127.0.0.1", 0 },
+                           Case { "to https with an empty name", "https://@127.0.0.1:PORT/updates/orvo.json", "127.0.0.1", 0 },
+                           Case { "to https with the host where a name goes", "https://127.0.0.1:PORT@orvo.test/updates/orvo.json", "127.0.0.1", 0 },
+                           Case { "to https", "https://127.0.0.1:PORT/updates/orvo.json", "127.0.0.1", 1 },
+                           Case { "to https by name", "https://orvo.test:PORT/updates/orvo.json", "127.0.0.1", 1 },
+                           Case { "to https by an international name", utf8 ("https://\xc3\xb6rvo.test:PORT/updates/orvo.json"), "127.0.0.1", 1 },
+                           Case { "to https at an IPv6 literal", "https://[::1]:PORT/", "::1", 1 } })
     {
-        LocalHttpServer from (LocalHttpServer::redirect (c.location));
-        // Every name is this machine, so that only the rule can stop a hop.
-        EXPECT_EQ (WebUpdateFeedRequest (1000, fakeLookup (juce::StringArray ("127.0.0.1"))).fetch (from.address ("/updates/orvo.json")), juce::String()) << c.name;
-        EXPECT_EQ (from.connections.load(), 1) << c.name;
+        // No TLS here: a connection shows that the redirect was followed.
+        std::optional<LocalHttpServer> secure;
 
-        if (c.target != nullptr)
-        {
-            EXPECT_EQ (c.target->connections.load(), c.connections) << c.name;
-        }
+        if (c.targetHost != nullptr)
+            secure.emplace (juce::String(), LocalHttpServer::Pace::answerAndClose, c.targetHost);
+
+        LocalHttpServer from (LocalHttpServer::redirect (c.location.replace ("PORT", juce::String (secure ? secure->port() : 0))));
+        EXPECT_EQ (WebUpdateFeedRequest (1000).fetch (from.address ("/updates/orvo.json")), std::string()) << c.name;
+        EXPECT_EQ (from.connections.load(), 1) << c.name;
+        EXPECT_EQ ((secure ? *secure : plain).connections.load(), c.connections) << c.name;
     }
 
     // User information in the first address: nothing is asked of anyone.
     const auto withUser = plain.address ("/updates/orvo.json").toString (true).replace ("http://", "http://user:pass@");
-    const auto lookups = std::make_shared<std::atomic<int>>();
-    EXPECT_EQ (WebUpdateFeedRequest (1000, fakeLookup (juce::StringArray ("127.0.0.1"), lookups)).fetch (juce::URL (withUser)), juce::String());
-    EXPECT_EQ (lookups->load(), 0);
+    EXPECT_EQ (WebUpdateFeedRequest (1000).fetch (juce::URL (withUser)), std::string());
     EXPECT_EQ (plain.connections.load(), 0);
 }
 
-#if JUCE_LINUX
 // A listener on 127.0.0.1 whose queue of unaccepted connections is full, so that the system drops
 // a further connection's opening packet and connecting waits for an answer that never comes.
 struct FullBacklog
@@ -931,7 +1062,6 @@ struct FullBacklog
     int listener = -1, port = 0;
     int fillers[3] {};
 };
-#endif
 
 // One request stalled at one stage, built afresh for each run.
 struct Stall
@@ -939,7 +1069,6 @@ struct Stall
     std::unique_ptr<LocalHttpServer> server;
     std::shared_ptr<void> other;
     juce::URL address;
-    NameLookupStart lookup = startSystemNameLookup;
     std::function<bool()> reached = []
     { return true; };
 };
@@ -964,13 +1093,10 @@ std::vector<std::pair<const char*, std::function<Stall()>>> stalledStages()
     stages.emplace_back ("name lookup that never answers", []
                          {
         Stall stall;
-        const auto polls = std::make_shared<std::atomic<int>>();
-        stall.address = juce::URL ("https://orvo.test/updates/orvo.json");
-        stall.lookup = fakeLookup (std::nullopt, polls);
-        stall.reached = [polls] { return polls->load() > 0; };
+        stall.address = juce::URL ("https://stalled.test/updates/orvo.json");
+        stall.reached = [] { return fakeResolver::numStalled() > 0; };
         return stall; });
 
-#if JUCE_LINUX
     stages.emplace_back ("connection never accepted", []
                          {
         Stall stall;
@@ -978,7 +1104,6 @@ std::vector<std::pair<const char*, std::function<Stall()>>> stalledStages()
         stall.other = backlog;
         stall.address = juce::URL ("http://127.0.0.1:" + juce::String (backlog->port) + "/updates/orvo.json");
         return stall; });
-#endif
 
     const auto padded = LocalHttpServer::ok ("{\"scale-vantor\": {\"version\": \"0.5\"}, \"pad\": \"" + juce::String::repeatedString ("x", 400) + "\"}");
     stages.emplace_back ("TLS handshake never answered", atServer ({}, LocalHttpServer::Pace::answerAndHold, "https"));
@@ -997,7 +1122,7 @@ TEST_F (UpdateRequestOverHttp, EveryStalledStageEndsAtTheDeadlineAndAtOnceOnShut
         {
             const auto stall = makeStall();
             const auto started = juce::Time::getMillisecondCounter();
-            EXPECT_EQ (WebUpdateFeedRequest ((int) deadline, stall.lookup).fetch (stall.address), juce::String()) << name;
+            EXPECT_EQ (WebUpdateFeedRequest ((int) deadline).fetch (stall.address), std::string()) << name;
             const auto elapsed = juce::Time::getMillisecondCounter() - started;
             EXPECT_GE (elapsed + 20, deadline) << name << ": failed early, so it did not stall there";
             EXPECT_LT (elapsed, 4 * deadline) << name;
@@ -1005,8 +1130,8 @@ TEST_F (UpdateRequestOverHttp, EveryStalledStageEndsAtTheDeadlineAndAtOnceOnShut
 
         const auto stall = makeStall();
         FakeDesktop desktop;
-        getDesktopServices().createUpdateFeedRequest = [lookup = stall.lookup]
-        { return std::make_unique<WebUpdateFeedRequest> (updateRequestTimeoutMs, lookup); };
+        getDesktopServices().createUpdateFeedRequest = []
+        { return std::make_unique<WebUpdateFeedRequest>(); };
 
         UpdateChecks::getInstance()->start (stall.address, productSlug, productName, productVersion);
         ASSERT_TRUE (pumpUntil (stall.reached)) << name;
@@ -1023,5 +1148,8 @@ TEST_F (UpdateRequestOverHttp, EveryStalledStageEndsAtTheDeadlineAndAtOnceOnShut
                    100);
         EXPECT_TRUE (desktop.boxes.empty()) << name;
     }
+
+    fakeResolver::giveUp();
 }
+#endif
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #if JUCE_LINUX
+#include "tests/editor/FakeResolver.h"
 #include "tests/editor/LoopbackSocket.h"
 
 #include <arpa/inet.h>
@@ -13,13 +14,18 @@
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,8 +73,9 @@ void addExtension (X509* certificate, X509* issuer, int nid, const char* value)
     X509_EXTENSION_free (extension);
 }
 
-// Signed by issuer (itself when null) with issuerKey, valid from an hour ago for a day.
-Certificate makeCertificate (EVP_PKEY* subjectKey, const char* name, X509* issuer, EVP_PKEY* issuerKey)
+// Signed by issuer (itself when null) with issuerKey, valid from an hour ago for a day; a server's
+// for altName.
+Certificate makeCertificate (EVP_PKEY* subjectKey, const char* name, X509* issuer, EVP_PKEY* issuerKey, const char* altName = "IP:127.0.0.1")
 {
     Certificate certificate (X509_new());
     auto* const x = certificate.get();
@@ -87,7 +94,7 @@ Certificate makeCertificate (EVP_PKEY* subjectKey, const char* name, X509* issue
     }
     else
     {
-        addExtension (x, issuer, NID_subject_alt_name, "IP:127.0.0.1");
+        addExtension (x, issuer, NID_subject_alt_name, altName);
     }
 
     X509_sign (x, issuerKey, EVP_sha256());
@@ -339,16 +346,210 @@ private:
     std::thread thread;
 };
 
-// Every name is this machine.
-NameLookupStart loopbackLookup()
+// An authority of this test, its certificate in a PEM file for the request to trust.
+struct Authority
 {
-    struct Loopback : NameLookup
+    explicit Authority (const char* name) :
+        key (EVP_RSA_gen (2048)),
+        certificate (makeCertificate (key.get(), name, nullptr, key.get()))
     {
-        std::optional<juce::StringArray> poll() override { return juce::StringArray ("127.0.0.1"); }
+        std::unique_ptr<BIO, Releaser<BIO, BIO_free_all>> out (BIO_new_file (file.getFile().getFullPathName().toRawUTF8(), "w"));
+        PEM_write_bio_X509 (out.get(), certificate.get());
+    }
+
+    const Key key;
+    const Certificate certificate;
+    const juce::TemporaryFile file { ".pem" };
+};
+
+// A TLS server by OpenSSL on 127.0.0.1 that answers every request with the same document, and notes
+// the key exchanges each client offers: its TLS 1.2 suites and its groups.
+class OpenSslServer
+{
+public:
+    // ciphers, groups: what the server takes; empty for OpenSSL's defaults.
+    OpenSslServer (X509* certificate, EVP_PKEY* key, std::string documentIn, const char* ciphers = "", const char* groups = "") :
+        context (SSL_CTX_new (TLS_server_method())),
+        document (std::move (documentIn))
+    {
+        // OpenSSL writes to a client that may have hung up already.
+        signal (SIGPIPE, SIG_IGN);
+        SSL_CTX_use_certificate (context.get(), certificate);
+        SSL_CTX_use_PrivateKey (context.get(), key);
+        SSL_CTX_set_client_hello_cb (context.get(), noteClientHello, this);
+
+        if (*ciphers != 0)
+        {
+            SSL_CTX_set_max_proto_version (context.get(), TLS1_2_VERSION);
+            SSL_CTX_set_cipher_list (context.get(), ciphers);
+            SSL_CTX_set_dh_auto (context.get(), 1);
+        }
+
+        if (*groups != 0)
+            SSL_CTX_set1_groups_list (context.get(), groups);
+
+        sockaddr_in a {};
+        listener = listenOnLoopback (4, a);
+        port = ntohs (a.sin_port);
+        thread = std::thread ([this]
+                              { run(); });
+    }
+
+    ~OpenSslServer()
+    {
+        stop = true;
+        thread.join();
+        close (listener);
+    }
+
+    juce::URL address (const char* host) const { return juce::URL ("https://" + juce::String (host) + ":" + juce::String (port) + "/updates/orvo.json"); }
+
+    // TLS 1.2 suites other than ECDHE ones, and groups other than X25519 and the NIST curves.
+    std::set<std::string> offeredOtherKeyExchanges() const
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        return others;
+    }
+
+    std::atomic<int> helloes { 0 }, handshakes { 0 };
+
+private:
+    static int noteClientHello (SSL* ssl, int*, void* self)
+    {
+        auto& server = *static_cast<OpenSslServer*> (self);
+        std::set<std::string> found;
+        const unsigned char* data = nullptr;
+        const auto size = SSL_client_hello_get0_ciphers (ssl, &data);
+
+        for (size_t i = 0; i + 1 < size; i += 2)
+        {
+            const auto* const cipher = SSL_CIPHER_find (ssl, data + i);
+            const auto exchange = cipher != nullptr ? SSL_CIPHER_get_kx_nid (cipher) : NID_undef;
+            const auto signalling = data[i] == 0x00 && data[i + 1] == 0xff;
+
+            if (! signalling && exchange != NID_kx_ecdhe && exchange != NID_kx_any)
+                found.insert (cipher != nullptr ? SSL_CIPHER_get_name (cipher) : "unknown suite");
+        }
+
+        size_t extensionSize = 0;
+
+        if (SSL_client_hello_get0_ext (ssl, TLSEXT_TYPE_supported_groups, &data, &extensionSize) == 1)
+            for (size_t i = 2; i + 1 < extensionSize; i += 2)
+                if (const auto group = data[i] << 8 | data[i + 1]; group != 29 && (group < 23 || group > 25))
+                    found.insert ("group " + std::to_string (group));
+
+        ++server.helloes;
+        const std::lock_guard<std::mutex> sl (server.lock);
+        server.others.insert (found.begin(), found.end());
+        return SSL_CLIENT_HELLO_SUCCESS;
+    }
+
+    void serve (int client)
+    {
+        const timeval limit { 2, 0 };
+        setsockopt (client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof (limit));
+        setsockopt (client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof (limit));
+        std::unique_ptr<SSL, Releaser<SSL, SSL_free>> ssl (SSL_new (context.get()));
+        SSL_set_fd (ssl.get(), client);
+
+        if (SSL_accept (ssl.get()) != 1)
+            return;
+
+        ++handshakes;
+        std::string request;
+        char buffer[1024];
+
+        for (int got; request.find ("\r\n\r\n") == std::string::npos && (got = SSL_read (ssl.get(), buffer, sizeof (buffer))) > 0;)
+            request.append (buffer, (size_t) got);
+
+        const auto answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string (document.size()) + "\r\nConnection: close\r\n\r\n" + document;
+        SSL_write (ssl.get(), answer.data(), (int) answer.size());
+        SSL_shutdown (ssl.get());
+    }
+
+    void run()
+    {
+        while (! stop)
+        {
+            pollfd p { listener, POLLIN, 0 };
+
+            if (poll (&p, 1, 20) <= 0)
+                continue;
+
+            const auto client = accept (listener, nullptr, nullptr);
+
+            if (client >= 0)
+            {
+                serve (client);
+                close (client);
+            }
+        }
+    }
+
+    const std::unique_ptr<SSL_CTX, Releaser<SSL_CTX, SSL_CTX_free>> context;
+    const std::string document;
+    int listener = -1, port = 0;
+    std::atomic<bool> stop { false };
+    mutable std::mutex lock;
+    std::set<std::string> others; // guarded by lock
+    std::thread thread;
+};
+
+// Turning either check of the server's certificate off lets one of these through.
+TEST (UpdateRequestOverTls, OnlyATrustedCertificateForTheSitesNameIsTaken)
+{
+    const std::string document ("{\"scale-vantor\": {\"version\": \"0.5\"}}");
+    const Authority trusted ("Orvo Test Authority"), stranger ("Someone Else's Authority");
+    const Key serverKey (EVP_RSA_gen (2048));
+
+    struct Case
+    {
+        const char* name;
+        const Authority& issuer;
+        const char* certifiedName;
+        bool taken;
     };
 
-    return [] (const juce::String&)
-    { return std::make_unique<Loopback>(); };
+    for (const auto& c : { Case { "a trusted certificate for the name", trusted, "DNS:orvo.test", true },
+                           Case { "an untrusted authority", stranger, "DNS:orvo.test", false },
+                           Case { "another name", trusted, "DNS:elsewhere.test", false },
+                           Case { "the address the name stands for", trusted, "IP:127.0.0.1", false } })
+    {
+        const auto certificate = makeCertificate (serverKey.get(), "Orvo Test Site", c.issuer.certificate.get(), c.issuer.key.get(), c.certifiedName);
+        OpenSslServer server (certificate.get(), serverKey.get(), document);
+
+        EXPECT_EQ (WebUpdateFeedRequest (5000, trusted.file.getFile()).fetch (server.address ("orvo.test")), c.taken ? document : std::string()) << c.name;
+        EXPECT_EQ (server.helloes.load(), 1) << c.name;
+        EXPECT_EQ (server.offeredOtherKeyExchanges(), std::set<std::string>()) << c.name;
+    }
+}
+
+// A server that would pick a finite-field group (its size its own choice) finds none on offer.
+TEST (UpdateRequestOverTls, OnlyEllipticCurveKeyExchangeIsOffered)
+{
+    const std::string document ("{\"scale-vantor\": {\"version\": \"0.5\"}}");
+    const Authority trusted ("Orvo Test Authority");
+    const Key serverKey (EVP_RSA_gen (2048));
+    const auto certificate = makeCertificate (serverKey.get(), "Orvo Test Site", trusted.certificate.get(), trusted.key.get(), "DNS:orvo.test");
+
+    struct Case
+    {
+        const char* name;
+        const char *ciphers, *groups;
+        bool taken;
+    };
+
+    for (const auto& c : { Case { "TLS 1.2 with ECDHE", "ECDHE-RSA-AES128-GCM-SHA256", "", true },
+                           Case { "TLS 1.2 with finite-field DHE only", "DHE-RSA-AES128-GCM-SHA256:DHE-RSA-AES256-SHA256", "", false },
+                           Case { "TLS 1.3 with X25519", "", "X25519", true },
+                           Case { "TLS 1.3 with finite-field groups only", "", "ffdhe2048:ffdhe8192", false } })
+    {
+        OpenSslServer server (certificate.get(), serverKey.get(), document, c.ciphers, c.groups);
+
+        EXPECT_EQ (WebUpdateFeedRequest (5000, trusted.file.getFile()).fetch (server.address ("orvo.test")), c.taken ? document : std::string()) << c.name;
+        EXPECT_EQ (server.handshakes.load(), c.taken ? 1 : 0) << c.name;
+        EXPECT_EQ (server.offeredOtherKeyExchanges(), std::set<std::string>()) << c.name;
+    }
 }
 
 TEST (UpdateRequestOverTls, AHugeServerKeyEndsTheHandshakeWithinTheDeadline)
@@ -367,14 +568,14 @@ TEST (UpdateRequestOverTls, AHugeServerKeyEndsTheHandshakeWithinTheDeadline)
 
     constexpr int deadline = 3000;
     const auto request = [&]
-    { return std::make_unique<WebUpdateFeedRequest> (deadline, loopbackLookup(), authorityFile); };
+    { return std::make_unique<WebUpdateFeedRequest> (deadline, authorityFile); };
 
     // The control: the client trusts the chain, takes the signature and goes on to its own key
     // exchange, so the same handshake with the huge key reaches the key and not the chain.
     {
         const auto certificate = makeCertificate (control.get(), "127.0.0.1", authority.get(), authorityKey.get());
         HandMadeTlsServer server (certificate.get(), control.get());
-        EXPECT_EQ (request()->fetch (server.address()), juce::String());
+        EXPECT_EQ (request()->fetch (server.address()), std::string());
         ASSERT_TRUE (server.served (1));
         EXPECT_EQ (server.clientKeyExchanges.load(), 1);
     }
@@ -384,7 +585,7 @@ TEST (UpdateRequestOverTls, AHugeServerKeyEndsTheHandshakeWithinTheDeadline)
     {
         HandMadeTlsServer server (certificate.get(), nullptr);
         const auto started = juce::Time::getMillisecondCounter();
-        EXPECT_EQ (request()->fetch (server.address()), juce::String());
+        EXPECT_EQ (request()->fetch (server.address()), std::string());
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, (juce::uint32) deadline + 500);
         ASSERT_TRUE (server.served (1));
         EXPECT_EQ (server.helloes.load(), 1);
