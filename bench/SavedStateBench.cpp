@@ -1,5 +1,6 @@
 #include "editor/PresetFiles.h"
 #include "engine/OrvoAudioProcessor.h"
+#include "engine/PianoSampleBank.h"
 #include "engine/SavedState.h"
 #include "tests/support/HostileXml.h"
 
@@ -82,6 +83,33 @@ void StateLoadAtTheBounds (benchmark::State& state, const char* shape)
     state.counters["budget_ms"] = 50;
 }
 
+// A state that chose the Piano, loaded on the message thread of the standalone program before the
+// bank is decoded: the load starts the decoding and returns (within 50 ms). The bank is decoded
+// once per process, so this is one load, measured only in a process that has not decoded it yet
+// (run it alone with --benchmark_filter).
+void PianoStateLoadBeforeTheBank (benchmark::State& state)
+{
+    if (isPianoBankLoaded())
+        return state.SkipWithError ("the piano bank is decoded already");
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto processor = std::make_unique<OrvoAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    auto tree = processor->parameters.copyState();
+    tree.setProperty ("stateVersion", 2, nullptr);
+    tree.setProperty ("morphCC", -1, nullptr);
+    tree.setProperty ("standaloneOutput", "piano", nullptr);
+    tree.setProperty ("currentPreset", 0, nullptr);
+    juce::MemoryBlock block;
+    writeStateBlock (*tree.createXml(), block);
+
+    for (auto _ : state)
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    state.counters["budget_ms"] = 50;
+}
+
 void StateSaveAfterLoadAtTheBounds (benchmark::State& state)
 {
     auto processor = makePlugin();
@@ -119,6 +147,7 @@ BENCHMARK_CAPTURE (StateLoadAtTheBounds, references, "references")->Unit (benchm
 BENCHMARK_CAPTURE (StateLoadAtTheBounds, text, "text")->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (StateLoadAtTheBounds, rootAttributes, "rootAttributes")->Unit (benchmark::kMillisecond);
 BENCHMARK (StateSaveAfterLoadAtTheBounds)->Unit (benchmark::kMillisecond);
+BENCHMARK (PianoStateLoadBeforeTheBank)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK_CAPTURE (PresetLoadAtTheBounds, comment, "comment")->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (PresetLoadAtTheBounds, cdata, "cdata")->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (PresetLoadAtTheBounds, instructions, "instructions")->Unit (benchmark::kMillisecond);
