@@ -3,6 +3,7 @@
 #include "engine/PianoSampleBank.h"
 #include "engine/SavedState.h"
 #include "tests/support/HostileXml.h"
+#include "tests/support/PianoState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -96,13 +97,7 @@ void PianoStateLoadBeforeTheBank (benchmark::State& state)
     auto processor = std::make_unique<OrvoAudioProcessor>();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
-    auto tree = processor->parameters.copyState();
-    tree.setProperty ("stateVersion", 2, nullptr);
-    tree.setProperty ("morphCC", -1, nullptr);
-    tree.setProperty ("standaloneOutput", "piano", nullptr);
-    tree.setProperty ("currentPreset", 0, nullptr);
-    juce::MemoryBlock block;
-    writeStateBlock (*tree.createXml(), block);
+    const auto block = pianoStateBlock (*processor);
 
     for (auto _ : state)
         processor->setStateInformation (block.getData(), (int) block.getSize());

@@ -64,40 +64,36 @@ private:
 
     void askToSaveState()
     {
-        auto& holder = *pluginHolder;
-        holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Save current state"), holder.getLastFile());
-        const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting;
-
-        holder.stateFileChooser->launchAsync (flags, [&holder] (const juce::FileChooser& chooser)
-                                              {
-                                                  if (chooser.getResult() == juce::File())
-                                                      return;
-
-                                                  holder.setLastFile (chooser);
-
-                                                  if (holder.processor == nullptr || ! writeStateFile (*holder.processor, chooser.getResult()))
-                                                      juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                                                              TRANS ("Error whilst saving"),
-                                                                                              TRANS ("Couldn't write to the specified file!")); });
+        launchStateChooser (TRANS ("Save current state"),
+                            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles | juce::FileBrowserComponent::warnAboutOverwriting,
+                            writeStateFile,
+                            TRANS ("Error whilst saving"),
+                            TRANS ("Couldn't write to the specified file!"));
     }
 
     void askToLoadState()
     {
-        auto& holder = *pluginHolder;
-        holder.stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"), holder.getLastFile());
-        const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+        launchStateChooser (TRANS ("Load a saved state"),
+                            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                            readStateFile,
+                            TRANS ("Error whilst loading"),
+                            TRANS ("Couldn't read from the specified file!"));
+    }
 
-        holder.stateFileChooser->launchAsync (flags, [&holder] (const juce::FileChooser& chooser)
+    // The framework's dialog, start folder and messages, with the file handed to the action.
+    void launchStateChooser (const juce::String& title, int flags, bool (*action) (juce::AudioProcessor&, const juce::File&), const juce::String& errorTitle, const juce::String& errorMessage)
+    {
+        auto& holder = *pluginHolder;
+        holder.stateFileChooser = std::make_unique<juce::FileChooser> (title, holder.getLastFile());
+        holder.stateFileChooser->launchAsync (flags, [&holder, action, errorTitle, errorMessage] (const juce::FileChooser& chooser)
                                               {
                                                   if (chooser.getResult() == juce::File())
                                                       return;
 
                                                   holder.setLastFile (chooser);
 
-                                                  if (holder.processor == nullptr || ! readStateFile (*holder.processor, chooser.getResult()))
-                                                      juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
-                                                                                              TRANS ("Error whilst loading"),
-                                                                                              TRANS ("Couldn't read from the specified file!")); });
+                                                  if (holder.processor == nullptr || ! action (*holder.processor, chooser.getResult()))
+                                                      juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, errorTitle, errorMessage); });
     }
 };
 

@@ -1,9 +1,9 @@
 #include "engine/OrvoAudioProcessor.h"
 #include "engine/PianoSampleBank.h"
-#include "engine/SavedState.h"
 #include "engine/SoundTable.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeMidiDevice.h"
+#include "tests/support/PianoState.h"
 #include "tests/support/ProcessorRunner.h"
 
 #include <gtest/gtest.h>
@@ -360,20 +360,6 @@ TEST (OutputSelection, TheStandaloneHandsEveryBlockWithEventsToTheDeviceAndKeeps
 
 namespace
 {
-// A state as the product writes it after the Piano was chosen.
-juce::MemoryBlock pianoState (OrvoAudioProcessor& processor)
-{
-    auto tree = processor.parameters.copyState();
-    tree.setProperty ("stateVersion", 2, nullptr);
-    tree.setProperty ("morphCC", -1, nullptr);
-    tree.setProperty ("standaloneOutput", "piano", nullptr);
-    tree.setProperty ("currentPreset", 0, nullptr);
-
-    juce::MemoryBlock block;
-    writeStateBlock (*tree.createXml(), block);
-    return block;
-}
-
 // Plays dense notes on an audio thread of its own while the test thread loads a state that chose
 // the Piano. Every block notes whether the bank was decoded before it began; returns on failure a
 // description for the parent process.
@@ -388,7 +374,7 @@ juce::String loadThePianoWhileNotesPlay()
     setPlainValue (*processor, "internalTempo", 300.0f);
     processor->setRateAndBufferSizeDetails (48000.0, 512);
     processor->prepareToPlay (48000.0, 512);
-    const auto state = pianoState (*processor);
+    const auto state = pianoStateBlock (*processor);
 
     std::atomic<bool> loadReturned { false };
     std::atomic<int> blocks { 0 }, notesBeforeTheBank { 0 }, notesThatWaited { 0 }, notesWithTheBank { 0 }, allocations { 0 };
