@@ -1,7 +1,9 @@
 #include "editor/PresetFiles.h"
 #include "engine/OrvoAudioProcessor.h"
+#include "engine/PianoSampleBank.h"
 #include "engine/SavedState.h"
 #include "tests/support/HostileXml.h"
+#include "tests/support/PianoState.h"
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +84,27 @@ void StateLoadAtTheBounds (benchmark::State& state, const char* shape)
     state.counters["budget_ms"] = 50;
 }
 
+// A state that chose the Piano, loaded on the message thread of the standalone program before the
+// bank is decoded: the load starts the decoding and returns (within 50 ms). The bank is decoded
+// once per process, so this is one load, measured only in a process that has not decoded it yet
+// (run it alone with --benchmark_filter).
+void PianoStateLoadBeforeTheBank (benchmark::State& state)
+{
+    if (isPianoBankLoaded())
+        return state.SkipWithError ("the piano bank is decoded already");
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto processor = std::make_unique<OrvoAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    const auto block = pianoStateBlock (*processor);
+
+    for (auto _ : state)
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+
+    state.counters["budget_ms"] = 50;
+}
+
 void StateSaveAfterLoadAtTheBounds (benchmark::State& state)
 {
     auto processor = makePlugin();
@@ -119,6 +142,7 @@ BENCHMARK_CAPTURE (StateLoadAtTheBounds, references, "references")->Unit (benchm
 BENCHMARK_CAPTURE (StateLoadAtTheBounds, text, "text")->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (StateLoadAtTheBounds, rootAttributes, "rootAttributes")->Unit (benchmark::kMillisecond);
 BENCHMARK (StateSaveAfterLoadAtTheBounds)->Unit (benchmark::kMillisecond);
+BENCHMARK (PianoStateLoadBeforeTheBank)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK_CAPTURE (PresetLoadAtTheBounds, comment, "comment")->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (PresetLoadAtTheBounds, cdata, "cdata")->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (PresetLoadAtTheBounds, instructions, "instructions")->Unit (benchmark::kMillisecond);

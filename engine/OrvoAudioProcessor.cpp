@@ -94,10 +94,10 @@ void OrvoAudioProcessor::setOutput (const juce::String& key)
 
     if (id >= 0)
     {
-        // Decoded here, before the Piano is published: a block that sees it never waits for the
-        // decoding or does it on the audio thread.
+        // Decoded in the background, so that neither a state load nor the window waits for it;
+        // the Piano is silent until its bank is there, and the audio thread never waits for it.
         if (id == pianoSoundId)
-            getPianoZones();
+            requestPianoZones();
 
         soundId.exchange (id);
         internalOutputActive.exchange (true);

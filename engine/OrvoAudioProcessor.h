@@ -64,8 +64,8 @@ public:
 
     void bindScaleParameters (char letter, ScaleParameters& target);
 
-    // Message thread. A sound key selects the internal instrument with that sound (and decodes the
-    // piano bank when it is the Piano); any other key turns the instrument off and, with
+    // Message thread. A sound key selects the internal instrument with that sound (and starts the
+    // piano bank's decoding in the background when it is the Piano); any other key turns the instrument off and, with
     // standalone behaviour, opens it as a MIDI output device identifier; "" selects nothing.
     void setOutput (const juce::String& key);
     // Message thread. The sound key while the instrument is on, else the open device's identifier.

@@ -97,7 +97,7 @@ const void* findEmbeddedResource (const char* name, int& size)
     return nullptr;
 }
 
-std::vector<SampleZone> decodePianoSamples()
+std::vector<SampleZone> decodePianoSamples (const std::atomic<bool>* stop)
 {
     constexpr auto numNames = std::size (pianoSampleNames);
     std::vector<SampleZone> zones (numNames);
@@ -112,7 +112,7 @@ std::vector<SampleZone> decodePianoSamples()
         {
             juce::OggVorbisAudioFormat format;
 
-            for (auto i = nextIndex++; i < numNames; i = nextIndex++)
+            for (auto i = nextIndex++; i < numNames && (stop == nullptr || ! stop->load()); i = nextIndex++)
                 decoded[i] = decodeSample (pianoSampleNames[i], format, zones[i]) ? 1 : 0;
         }
         catch (...)
@@ -177,4 +177,94 @@ const std::vector<SampleZone>& getPianoZones()
 bool isPianoBankLoaded()
 {
     return bankGuard().isDone();
+}
+
+namespace
+{
+// The one thread that decodes the bank in the background. Built after the bank and its guard, so
+// destroyed before them: at exit, or when the plug-in module is unloaded, a decoding in progress
+// is stopped and waited for before the bank goes.
+class BackgroundDecoding
+{
+public:
+    BackgroundDecoding()
+    {
+        pianoZones();
+        bankGuard();
+    }
+
+    ~BackgroundDecoding()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        stop = true;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void request()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+
+        if (isPianoBankLoaded() || running)
+            return;
+
+        if (thread.joinable())
+            thread.join();
+
+        running = true;
+
+        try
+        {
+            thread = std::thread ([this]
+                                  { decode(); });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: the next choice of the Piano tries again.
+            running = false;
+        }
+    }
+
+private:
+    struct Stopped
+    {
+    };
+
+    void decode()
+    {
+        try
+        {
+            bankGuard().run ([this]
+                             {
+                                 auto bank = decodePianoSamples (&stop);
+
+                                 // An incomplete bank is not kept; the guard stays open.
+                                 if (stop)
+                                     throw Stopped {};
+
+                                 pianoZones() = std::move (bank); });
+        }
+        catch (...)
+        {
+        }
+
+        running = false;
+    }
+
+    std::mutex mutex;
+    std::thread thread;
+    std::atomic<bool> stop { false }, running { false };
+};
+} // namespace
+
+void requestPianoZones()
+{
+    static BackgroundDecoding decoding;
+    decoding.request();
+}
+
+const std::vector<SampleZone>* getPianoZonesIfLoaded() noexcept
+{
+    return isPianoBankLoaded() ? &pianoZones() : nullptr;
 }

@@ -3,6 +3,7 @@
 #include <PianoSampleList.h> // generated from resources/piano-samples.txt
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <vector>
 
 // One decoded piano recording. Copied into the bank once and never changed afterwards.
@@ -25,8 +26,9 @@ inline constexpr const char* pianoSampleNames[] = { ORVO_PIANO_SAMPLES (ORVO_PIA
 const void* findEmbeddedResource (const char* name, int& size);
 
 // Decodes every embedded sample into a new bank, sorted by note; a sample that is missing or does
-// not decode is left out. Uses several threads.
-std::vector<SampleZone> decodePianoSamples();
+// not decode is left out. Uses several threads. When stop turns true, the decoding ends after the
+// samples in hand and the bank is incomplete.
+std::vector<SampleZone> decodePianoSamples (const std::atomic<bool>* stop = nullptr);
 
 // Fills the process-wide bank. Only through getPianoZones.
 void loadPianoSamples();
@@ -38,3 +40,12 @@ const std::vector<SampleZone>& getPianoZones();
 
 // True once the process-wide bank is decoded, so that getPianoZones returns at once.
 bool isPianoBankLoaded();
+
+// Starts decoding the process-wide bank on a thread of its own unless it is decoded or being
+// decoded, and returns at once. A decoding still running when the program or the plug-in module
+// ends is stopped after the samples in hand and leaves the bank undecoded. Any thread but audio.
+void requestPianoZones();
+
+// The process-wide bank once it is decoded, else null. Never waits or allocates: the audio thread's
+// way to the bank.
+const std::vector<SampleZone>* getPianoZonesIfLoaded() noexcept;

@@ -1,7 +1,5 @@
 #include "engine/StateText.h"
 
-#include <expat.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -129,76 +127,22 @@ std::optional<int> readInteger (std::string_view text)
     return (int) value;
 }
 
-class StateTextReader
+class StateTextReader : public BoundedXmlReader
 {
 public:
     StateTextReader (const StateTextBounds& boundsToKeep, const juce::AudioProcessorValueTreeState& parametersToRead, RootTagMatch matchToUse) :
-        bounds (boundsToKeep), parameters (parametersToRead), match (matchToUse), tree (parametersToRead.state.getType())
+        BoundedXmlReader (boundsToKeep), parameters (parametersToRead), match (matchToUse), tree (parametersToRead.state.getType())
     {
     }
 
-    juce::ValueTree read (const char* text, size_t size)
+    juce::ValueTree readTree (const char* text, size_t size)
     {
-        if (text == nullptr || size > bounds.maxBytes || size > (size_t) std::numeric_limits<int>::max())
-            return {};
-
-        // The encoding is UTF-8 whatever the text declares: a declaration cannot switch the parser
-        // to another decoder.
-        const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype (&XML_ParserFree)> created (XML_ParserCreate ("UTF-8"), &XML_ParserFree);
-
-        if (created == nullptr)
-            return {};
-
-        parser = created.get();
-        XML_SetUserData (parser, this);
-        XML_SetElementHandler (parser, startElement, endElement);
-        XML_SetStartDoctypeDeclHandler (parser, startDoctype);
-
-        const auto status = XML_Parse (parser, text, (int) size, XML_TRUE);
-        parser = nullptr;
-
-        if (status != XML_STATUS_OK || refused)
-            return {};
-
-        return tree;
+        return read (text, size) ? tree : juce::ValueTree();
     }
 
 private:
-    void refuse()
+    void startElement (int depth, const char* name, const char** attributes) override
     {
-        refused = true;
-        XML_StopParser (parser, XML_FALSE);
-    }
-
-    // Entities declared in a document type can expand without end; the product writes none.
-    static void XMLCALL startDoctype (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
-    {
-        static_cast<StateTextReader*> (self)->refuse();
-    }
-
-    static void XMLCALL startElement (void* self, const XML_Char* name, const XML_Char** attributes)
-    {
-        static_cast<StateTextReader*> (self)->start (name, attributes);
-    }
-
-    static void XMLCALL endElement (void* self, const XML_Char*)
-    {
-        --static_cast<StateTextReader*> (self)->depth;
-    }
-
-    void start (const char* name, const char** attributes)
-    {
-        // The parser may still report an element after it was told to stop.
-        if (refused)
-            return;
-
-        if (++elements > bounds.maxElements || ++depth > bounds.maxDepth)
-            return refuse();
-
-        for (auto* a = attributes; *a != nullptr; a += 2)
-            if (++attributeCount > bounds.maxAttributes || std::strlen (a[1]) > bounds.maxValueBytes)
-                return refuse();
-
         if (depth == 1)
             readRoot (name, attributes);
         else if (depth == 2 && std::strcmp (name, "PARAM") == 0)
@@ -213,7 +157,7 @@ private:
         if (match == RootTagMatch::exact ? tag != type : ! tag.equalsIgnoreCase (type))
             return refuse();
 
-        for (auto* a = attributes; *a != nullptr && ! refused; a += 2)
+        for (auto* a = attributes; *a != nullptr && ! isRefused(); a += 2)
         {
             const std::string_view property (a[0]);
             const std::string_view value (a[1]);
@@ -283,13 +227,9 @@ private:
         tree.appendChild (entry, nullptr);
     }
 
-    const StateTextBounds& bounds;
     const juce::AudioProcessorValueTreeState& parameters;
     const RootTagMatch match;
     juce::ValueTree tree;
-    XML_Parser parser = nullptr;
-    int depth = 0, elements = 0, attributeCount = 0;
-    bool refused = false;
 };
 
 bool isXmlCharacter (juce::juce_wchar c)
@@ -300,7 +240,7 @@ bool isXmlCharacter (juce::juce_wchar c)
 
 juce::ValueTree readStateText (const void* text, size_t size, const StateTextBounds& bounds, const juce::AudioProcessorValueTreeState& parameters, RootTagMatch match)
 {
-    return StateTextReader (bounds, parameters, match).read (static_cast<const char*> (text), size);
+    return StateTextReader (bounds, parameters, match).readTree (static_cast<const char*> (text), size);
 }
 
 juce::String withXmlCharactersOnly (const juce::String& text)

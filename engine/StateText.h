@@ -1,24 +1,17 @@
 #pragma once
 
+#include "engine/BoundedXml.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstddef>
 
 // The reading of every state's XML text from outside (plug-in states, the standalone program's
-// saved state, preset files) with Expat, a parser made for hostile documents: it does not recurse,
-// refuses malformed, overlong and surrogate UTF-8 and any character XML 1.0 cannot carry. The
-// product's bounds are kept in its callbacks, which stop the parser at the first breach, and the
-// state tree is built there directly; no other XML parser ever sees the text. Safe on any thread.
+// saved state, preset files), by the bounded reader of BoundedXml.h; the state tree is built in its
+// callbacks directly, so no other XML parser ever sees the text. Safe on any thread.
 
 // The product writes two levels, 65 elements, 132 attributes and about 2.3 KB.
-struct StateTextBounds
-{
-    size_t maxBytes;
-    int maxDepth;
-    int maxElements; // in the whole document
-    int maxAttributes; // in the whole document
-    size_t maxValueBytes; // of any attribute value, as UTF-8
-};
+using StateTextBounds = XmlTextBounds;
 
 inline constexpr StateTextBounds stateTextBounds { 1024 * 1024, 32, 2048, 8192, 1024 };
 

@@ -43,7 +43,7 @@ public:
     juce::Reverb reverb;
     float peak = 0.0f;
 
-    // Where Piano notes find their zones; null plays the process-wide bank (getPianoZones). Tests
+    // Where Piano notes find their zones; null plays the process-wide bank once decoded. Tests
     // point it at a small bank of their own.
     const std::vector<SampleZone>* pianoBank = nullptr;
 

@@ -186,5 +186,6 @@ const SampleZone* findNearestZone (const std::vector<SampleZone>& bank, int note
 
 const SampleZone* findNearestZone (int note, bool hard)
 {
-    return findNearestZone (getPianoZones(), note, hard);
+    const auto* bank = getPianoZonesIfLoaded();
+    return bank != nullptr ? findNearestZone (*bank, note, hard) : nullptr;
 }

@@ -42,7 +42,7 @@ struct SynthVoice
 void prepareVoice (SynthVoice& voice, double sampleRate);
 
 // Note-on. velocity is the MIDI velocity / 127. A Piano note picks its zone from pianoBank, or from
-// getPianoZones() when that is null (which may wait for the one-time decoding).
+// the process-wide bank when that is null; a note before that bank is decoded stays silent.
 void startVoice (SynthVoice& voice, int note, float velocity, int sound, double sampleRate, const std::vector<SampleZone>* pianoBank = nullptr);
 
 // Note-off: the release grows with the held time for the sounds that ask for it.
@@ -58,4 +58,5 @@ float additiveSaw (double phase, int harmonics);
 // The zone of the bank nearest to the note within the layer (the lower one on a tie), else the
 // nearest of the other layer; null for an empty bank.
 const SampleZone* findNearestZone (const std::vector<SampleZone>& bank, int note, bool hard);
+// In the process-wide bank; null while it is not decoded. Never waits.
 const SampleZone* findNearestZone (int note, bool hard);

@@ -1,4 +1,5 @@
 #include "engine/OrvoAudioProcessor.h"
+#include "engine/PianoSampleBank.h"
 #include "engine/SoundTable.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ProcessorRunner.h"
@@ -92,7 +93,8 @@ TEST (InstrumentOutput, EverySoundPlaysWithoutAllocating)
     for (const auto& sound : soundTable)
     {
         auto processor = playingProcessor();
-        processor->setOutput (sound.key); // the Piano's samples are decoded here, not in the blocks
+        getPianoZones(); // the Piano sounds once its bank is decoded, which setOutput only starts
+        processor->setOutput (sound.key);
         processor->setRateAndBufferSizeDetails (44100.0, 512);
         processor->prepareToPlay (44100.0, 512);
 

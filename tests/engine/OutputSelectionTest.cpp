@@ -3,6 +3,7 @@
 #include "engine/SoundTable.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FakeMidiDevice.h"
+#include "tests/support/PianoState.h"
 #include "tests/support/ProcessorRunner.h"
 
 #include <gtest/gtest.h>
@@ -359,10 +360,10 @@ TEST (OutputSelection, TheStandaloneHandsEveryBlockWithEventsToTheDeviceAndKeeps
 
 namespace
 {
-// Plays dense notes on an audio thread of its own while the test thread chooses the Piano. Every
-// block first notes whether it can see the Piano and whether the bank is decoded by then; returns
-// on failure a description for the parent process.
-juce::String chooseThePianoWhileNotesPlay()
+// Plays dense notes on an audio thread of its own while the test thread loads a state that chose
+// the Piano. Every block notes whether the bank was decoded before it began; returns on failure a
+// description for the parent process.
+juce::String loadThePianoWhileNotesPlay()
 {
     if (isPianoBankLoaded())
         return "the bank was decoded before the test";
@@ -373,10 +374,11 @@ juce::String chooseThePianoWhileNotesPlay()
     setPlainValue (*processor, "internalTempo", 300.0f);
     processor->setRateAndBufferSizeDetails (48000.0, 512);
     processor->prepareToPlay (48000.0, 512);
+    const auto state = pianoStateBlock (*processor);
 
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, pianoBlocks { 0 }, blocksBeforeTheBank { 0 }, pianoNoteOns { 0 };
-    auto loudestPiano = 0.0f;
+    std::atomic<bool> loadReturned { false };
+    std::atomic<int> blocks { 0 }, notesBeforeTheBank { 0 }, notesThatWaited { 0 }, notesWithTheBank { 0 }, allocations { 0 };
+    auto loudestWithTheBank = 0.0f;
 
     std::thread audio ([&]
                        {
@@ -384,63 +386,77 @@ juce::String chooseThePianoWhileNotesPlay()
                            juce::MidiBuffer midi;
                            midi.ensureSize (4096);
 
-                           while (! stop)
-                           {
-                               const auto piano = processor->internalOutputActive && processor->soundId == pianoSoundId;
+                           // Until the Piano has sounded from its bank for a while after the load; the
+                           // deadline only ends a run that never gets there.
+                           const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
 
-                               if (piano && ! isPianoBankLoaded())
-                                   ++blocksBeforeTheBank;
+                           while (notesWithTheBank < 20 && std::chrono::steady_clock::now() < deadline)
+                           {
+                               const auto piano = loadReturned && processor->soundId == pianoSoundId;
+                               const auto bankBefore = isPianoBankLoaded();
 
                                midi.clear();
-                               processor->processBlock (buffer, midi);
+                               {
+                                   AllocationCounter counter;
+                                   processor->processBlock (buffer, midi);
+                                   allocations += piano ? (int) counter.count() : 0;
+                               }
                                ++blocks;
 
-                               if (piano)
-                               {
-                                   ++pianoBlocks;
-                                   loudestPiano = std::max (loudestPiano, buffer.getMagnitude (0, 0, 512));
+                               if (! piano)
+                                   continue;
 
-                                   for (const auto metadata : midi)
-                                       pianoNoteOns += metadata.getMessage().isNoteOn() ? 1 : 0;
+                               for (const auto metadata : midi)
+                               {
+                                   if (! metadata.getMessage().isNoteOn())
+                                       continue;
+
+                                   // A note before the bank plays nothing rather than wait for it.
+                                   for (const auto& voice : processor->synth.voices)
+                                   {
+                                       if (voice.note != metadata.getMessage().getNoteNumber() || voice.sound != pianoSoundId)
+                                           continue;
+
+                                       if (! bankBefore)
+                                           (voice.sampleZone == nullptr ? notesBeforeTheBank : notesThatWaited)++;
+                                       else if (voice.sampleZone != nullptr)
+                                           ++notesWithTheBank;
+                                   }
                                }
 
-                               std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                               if (bankBefore)
+                                   loudestWithTheBank = std::max (loudestWithTheBank, buffer.getMagnitude (0, 0, 512));
                            } });
 
-    auto waitForBlocks = [&] (std::atomic<int>& counter, int count)
-    {
-        for (int i = 0; i < 30000 && counter < count; ++i)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    };
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    const auto returnedBeforeTheBank = ! isPianoBankLoaded();
+    loadReturned = true;
 
-    waitForBlocks (blocks, 20);
-    processor->setOutput ("piano");
-    const auto decodedBySetOutput = isPianoBankLoaded();
-    waitForBlocks (pianoBlocks, 200);
-    stop = true;
     audio.join();
     processor.reset();
 
     juce::String failures;
 
-    if (! decodedBySetOutput)
-        failures << "setOutput returned before the bank was decoded; ";
-    if (blocksBeforeTheBank > 0)
-        failures << blocksBeforeTheBank.load() << " blocks saw the Piano before the bank was decoded; ";
-    if (pianoBlocks < 200 || pianoNoteOns < 10 || loudestPiano < 0.01f)
-        failures << "the Piano did not play (" << pianoBlocks.load() << " blocks, " << pianoNoteOns.load() << " notes); ";
+    if (! returnedBeforeTheBank)
+        failures << "the state load returned with the bank decoded; ";
+    if (notesThatWaited > 0)
+        failures << notesThatWaited.load() << " Piano notes waited for the bank; ";
+    if (allocations > 0)
+        failures << allocations.load() << " allocations in Piano blocks; ";
+    if (notesWithTheBank < 20 || loudestWithTheBank < 0.01f)
+        failures << "the Piano did not play once its bank was there (" << notesWithTheBank.load() << " notes); ";
 
     return failures;
 }
 } // namespace
 
 // The bank is decoded once per process, so this runs in a fresh process of its own.
-TEST (OutputSelection, ThePianoIsDecodedBeforeAnyBlockCanPlayIt)
+TEST (OutputSelection, APianoStateLoadsBeforeTheBankIsDecodedAndThePianoSoundsOnceItIs)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (
         {
-            const auto failures = chooseThePianoWhileNotesPlay();
+            const auto failures = loadThePianoWhileNotesPlay();
             std::fputs (failures.toRawUTF8(), stderr);
             std::fflush (stderr);
             std::_Exit (failures.isEmpty() ? 0 : 1);

@@ -2,9 +2,12 @@
 // state saved there at exit is a fresh program's. Usage:
 //   orvo_hostile_saved_state write SETTINGS-FILE KIND
 //   orvo_hostile_saved_state check SETTINGS-FILE
+//   orvo_hostile_saved_state compress SETTINGS-FILE
 // KIND "nested": 30,000 nested elements, which would overflow the stack of a recursive parser.
 // KIND "instruction": text after a processing instruction (29 bytes), on which JUCE's parser loops
 // for ever; it is well-formed and empty, so the program starts on its defaults.
+// "compress" rewrites the settings in the framework's compressed binary form, with a value that
+// unpacks to 64 MB.
 
 #include "engine/OrvoAudioProcessor.h"
 #include "tests/support/HostileXml.h"
@@ -35,11 +38,22 @@ int main (int argc, char** argv)
     const juce::String command (argc >= 3 ? argv[1] : "");
     const juce::String kind (argc == 4 ? argv[3] : "");
 
-    if (! (command == "write" && argc == 4 && (kind == "nested" || kind == "instruction")) && ! (command == "check" && argc == 3))
-        return fail ("usage: orvo_hostile_saved_state write SETTINGS-FILE nested|instruction, or check SETTINGS-FILE");
+    if (! (command == "write" && argc == 4 && (kind == "nested" || kind == "instruction")) && ! ((command == "check" || command == "compress") && argc == 3))
+        return fail ("usage: orvo_hostile_saved_state write SETTINGS-FILE nested|instruction, or check|compress SETTINGS-FILE");
 
     const juce::ScopedJuceInitialiser_GUI juce;
-    juce::PropertiesFile settings (juce::File (juce::String (juce::CharPointer_UTF8 (argv[2]))), {});
+    const juce::File file { juce::String (juce::CharPointer_UTF8 (argv[2])) };
+    juce::PropertiesFile settings (file, {});
+
+    if (command == "compress")
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsCompressedBinary;
+        juce::PropertiesFile compressed (file, options);
+        compressed.addAllPropertiesFrom (settings);
+        compressed.setValue ("padding", juce::String::repeatedString ("0", 64 * 1024 * 1024));
+        return compressed.save() ? 0 : fail ("could not write the settings");
+    }
 
     if (command == "write")
     {

@@ -12,26 +12,6 @@ recording_dir="$4"
 
 source "$(dirname "$0")/session.sh"
 
-# The program's JACK output ports ("out_N" of the client named after the product), once they exist.
-program_ports()
-{
-    for _ in $(seq 100); do
-        local ports
-        ports="$(jack_lsp | grep -E '^Orvo Scale Vantor:out_[0-9]+$' || true)"
-
-        if [ -n "$ports" ]; then
-            echo "$ports"
-            return 0
-        fi
-
-        sleep 0.1
-    done
-
-    session_log "no JACK output ports of a client named \"Orvo Scale Vantor\" among these:"
-    jack_lsp >&2 || true
-    return 1
-}
-
 session_begin
 mkdir -p "$recording_dir"
 

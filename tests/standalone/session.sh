@@ -99,12 +99,32 @@ write_jack_settings()
 XML
 }
 
+# The program's JACK output ports ("out_N" of the client named after the product), once they exist.
+program_ports()
+{
+    for _ in $(seq 100); do
+        local ports
+        ports="$(jack_lsp | grep -E '^Orvo Scale Vantor:out_[0-9]+$' || true)"
+
+        if [ -n "$ports" ]; then
+            echo "$ports"
+            return 0
+        fi
+
+        sleep 0.1
+    done
+
+    session_log "no JACK output ports of a client named \"Orvo Scale Vantor\" among these:"
+    jack_lsp >&2 || true
+    return 1
+}
+
 # start_program ARGS...: starts the standalone program and waits for its window.
 start_program()
 {
     "$ORVO_APP" "$@" >"$session_dir/program.log" 2>&1 &
     program_pid=$!
-    "$ORVO_CLOSE_WINDOW" wait "$program_pid" 30 || { session_log "the program showed no window"; return 1; }
+    "$ORVO_CLOSE_WINDOW" wait "$program_pid" "${ORVO_WINDOW_WAIT:-30}" || { session_log "the program showed no window"; return 1; }
 }
 
 # stop_program: closes the window as the user would, then waits for the program to end cleanly.
