@@ -6,21 +6,23 @@
 
 namespace ui
 {
-// Opens an address in the desktop's web browser and returns at once; false when nothing could be
-// started. On Linux the address is the only argument of the first of browserPrograms that opens
-// it, started without a shell and never waited for here; elsewhere the framework's own launch.
-// Message thread.
+// Opens an address in the desktop's web browser and returns once a program has been started;
+// false when none could be. On Linux the address is the only argument of the first of
+// browserPrograms that can be started (startFirstAvailable); elsewhere the framework's own
+// launch. Message thread.
 bool openInBrowser (const juce::String& address);
 
 // Linux: the programs tried in turn, each looked up on PATH unless it is a path, as the framework
 // tries them (xdg-open first).
 const juce::StringArray& browserPrograms();
 
-// Linux: starts the first of programs that can be found and leaves a detached process that runs
-// them in turn, each with the address as its one argument, until one exits with status 0. No
-// shell, and no process of this program is left to reap. False when none was found or the
-// process could not be started.
-bool startFirstThatOpens (const juce::StringArray& programs, const juce::String& address);
+// Linux: starts the first of programs that can be found and executed, with the address as its one
+// argument: a new program in a session of its own, with every signal at its default and none
+// blocked, /dev/null on descriptors 0 to 2 and no other descriptor. No shell, and no copy of this
+// process. Returns once the program runs, without waiting for it; how it ends does not matter
+// (the next program is tried only when one cannot be started). A thread of this process reaps
+// it when it ends, and no other child. False when none could be started.
+bool startFirstAvailable (const juce::StringArray& programs, const juce::String& address);
 
 // A hyperlink that opens its address through open (openInBrowser unless replaced), never through
 // the framework's own launch, which goes through a shell on Linux. Message thread.
