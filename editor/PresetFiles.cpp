@@ -1,7 +1,7 @@
 #include "editor/PresetFiles.h"
 
-#include "editor/DesktopServices.h"
 #include "engine/SavedState.h"
+#include "services/DesktopServices.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "ui/BrowserLaunch.h"
+#include "services/BrowserLaunch.h"
 
 #if JUCE_LINUX
 #include <algorithm>
@@ -292,10 +292,4 @@ bool openInBrowser (const juce::String& address)
     return juce::URL (address).launchInDefaultBrowser();
 }
 #endif
-
-void WebLink::clicked()
-{
-    if (open != nullptr)
-        open (getURL().toString (true));
-}
 } // namespace ui

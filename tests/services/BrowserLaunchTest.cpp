@@ -1,4 +1,4 @@
-#include "ui/BrowserLaunch.h"
+#include "services/BrowserLaunch.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 
 namespace
 {
-// Stand-in browsers (tests/ui/browser) in a folder of their own, each started by its own name.
+// Stand-in browsers (tests/services/browser) in a folder of their own, each started by its own name.
 class StandIns
 {
 public:

@@ -1,7 +1,7 @@
-#include "editor/UpdateCheck.h"
+#include "services/UpdateCheck.h"
 
-#include "editor/DesktopServices.h"
-#include "ui/MakerSite.h"
+#include "services/DesktopServices.h"
+#include "services/MakerSite.h"
 
 #include <nlohmann/json.hpp>
 

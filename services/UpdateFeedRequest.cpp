@@ -1,4 +1,4 @@
-#include "editor/UpdateFeedRequest.h"
+#include "services/UpdateFeedRequest.h"
 
 #include <cstring>
 #include <optional>

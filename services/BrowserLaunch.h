@@ -1,8 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <functional>
+#include <juce_core/juce_core.h>
 
 namespace ui
 {
@@ -23,18 +21,4 @@ const juce::StringArray& browserPrograms();
 // (the next program is tried only when one cannot be started). A thread of this process reaps
 // it when it ends, and no other child. False when none could be started.
 bool startFirstAvailable (const juce::StringArray& programs, const juce::String& address);
-
-// A hyperlink that opens its address through open (openInBrowser unless replaced), never through
-// the framework's own launch, which goes through a shell on Linux. Message thread.
-class WebLink : public juce::HyperlinkButton
-{
-public:
-    using juce::HyperlinkButton::HyperlinkButton;
-
-    std::function<void (const juce::String&)> open = [] (const juce::String& address)
-    { openInBrowser (address); };
-
-protected:
-    void clicked() override;
-};
 } // namespace ui
