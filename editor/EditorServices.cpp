@@ -3,8 +3,8 @@
 #include "editor/MainMenu.h"
 #include "editor/PresetChooser.h"
 #include "editor/PresetFiles.h"
-#include "editor/UpdateCheck.h"
 #include "engine/FactoryPresets.h"
+#include "services/UpdateCheck.h"
 
 void OrvoAudioProcessorEditor::selectFactoryPreset (int index)
 {

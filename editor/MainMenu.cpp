@@ -1,6 +1,6 @@
 #include "editor/MainMenu.h"
 
-#include "editor/UpdateCheck.h"
+#include "services/UpdateCheck.h"
 #include "ui/AboutComponent.h"
 #include "ui/Palette.h"
 

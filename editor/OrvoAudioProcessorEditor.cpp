@@ -1,8 +1,8 @@
 #include "editor/OrvoAudioProcessorEditor.h"
 
-#include "editor/DesktopServices.h"
 #include "engine/FactoryPresets.h"
 #include "engine/Parameters.h"
+#include "services/DesktopServices.h"
 #include "ui/HardwareLookAndFeel.h"
 #include "ui/Palette.h"
 

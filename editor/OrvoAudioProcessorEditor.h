@@ -4,7 +4,6 @@
 #include "editor/MenuKeyLook.h"
 #include "engine/OrvoAudioProcessor.h"
 #include "ui/AnimatedButton.h"
-#include "ui/BrowserLaunch.h"
 #include "ui/CurveSelector.h"
 #include "ui/DeferredAttachment.h"
 #include "ui/FrameAnimator.h"
@@ -15,6 +14,7 @@
 #include "ui/RestSelector.h"
 #include "ui/SegmentedSelector.h"
 #include "ui/TransportButton.h"
+#include "ui/WebLink.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

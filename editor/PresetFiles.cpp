@@ -1,8 +1,8 @@
 #include "editor/PresetFiles.h"
 
-#include "editor/DesktopServices.h"
 #include "editor/GuardedFiles.h"
 #include "engine/SavedState.h"
+#include "services/DesktopServices.h"
 
 namespace
 {

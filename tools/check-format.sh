@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 mapfile -t files < <(git ls-files --cached --others --exclude-standard -- \
-    'engine/*.cpp' 'engine/*.h' 'ui/*.cpp' 'ui/*.h' 'editor/*.cpp' 'editor/*.h' \
+    'engine/*.cpp' 'engine/*.h' 'services/*.cpp' 'services/*.h' 'ui/*.cpp' 'ui/*.h' 'editor/*.cpp' 'editor/*.h' \
     'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'tools/*.cpp' 'tools/*.h')
 
 if [ ${#files[@]} -eq 0 ]; then

@@ -1,8 +1,8 @@
 #include "ui/AboutComponent.h"
 
 #include "resources/UiResources.h"
+#include "services/MakerSite.h"
 #include "ui/Fonts.h"
-#include "ui/MakerSite.h"
 #include "ui/Palette.h"
 
 namespace ui

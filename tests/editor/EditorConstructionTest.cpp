@@ -1,6 +1,6 @@
 #include "engine/FactoryPresets.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/editor/FakeDesktop.h"
+#include "tests/services/FakeDesktop.h"
 #include "ui/HardwareLookAndFeel.h"
 
 using namespace editortest;

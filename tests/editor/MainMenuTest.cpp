@@ -1,6 +1,6 @@
 #include "editor/MainMenu.h"
-#include "editor/UpdateCheck.h"
-#include "tests/editor/FakeDesktop.h"
+#include "services/UpdateCheck.h"
+#include "tests/services/FakeDesktop.h"
 #include "ui/AboutComponent.h"
 
 #include <gtest/gtest.h>

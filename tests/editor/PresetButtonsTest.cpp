@@ -1,10 +1,10 @@
 #include "editor/MainMenu.h"
 #include "editor/PresetFiles.h"
-#include "editor/UpdateCheck.h"
 #include "engine/FactoryPresets.h"
+#include "services/UpdateCheck.h"
 #include "tests/editor/EditorTestSupport.h"
-#include "tests/editor/FakeDesktop.h"
 #include "tests/engine/ParameterSnapshot.h"
+#include "tests/services/FakeDesktop.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "editor/PresetFiles.h"
 #include "engine/FactoryPresets.h"
 #include "engine/OrvoAudioProcessor.h"
-#include "tests/editor/FakeDesktop.h"
 #include "tests/engine/ParameterSnapshot.h"
+#include "tests/services/FakeDesktop.h"
 #include "tests/support/HostileXml.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ui/AboutComponent.h"
+#include "services/MakerSite.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/HardwareLookAndFeel.h"
-#include "ui/MakerSite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/DesktopServices.h"
+#include "services/DesktopServices.h"
 
 #include <functional>
 #include <vector>

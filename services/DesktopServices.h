@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/UpdateFeedRequest.h"
+#include "services/UpdateFeedRequest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
-#include "editor/UpdateCheck.h"
+#include "services/UpdateCheck.h"
 
-#include "editor/DesktopServices.h"
-#include "editor/UpdateFeedRequest.h"
-#include "ui/MakerSite.h"
+#include "services/DesktopServices.h"
+#include "services/MakerSite.h"
+#include "services/UpdateFeedRequest.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "editor/UpdateCheck.h"
-#include "tests/editor/FakeDesktop.h"
-#include "ui/MakerSite.h"
+#include "services/UpdateCheck.h"
+#include "services/MakerSite.h"
+#include "tests/services/FakeDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <vector>
 
 #if JUCE_LINUX
-#include "tests/editor/FakeResolver.h"
-#include "tests/editor/LoopbackSocket.h"
+#include "tests/services/FakeResolver.h"
+#include "tests/services/LoopbackSocket.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "editor/DesktopServices.h"
+#include "services/DesktopServices.h"
 
-#include "ui/BrowserLaunch.h"
+#include "services/BrowserLaunch.h"
 
 namespace
 {

@@ -1,11 +1,11 @@
-#include "editor/UpdateCheck.h"
-#include "tests/editor/FakeDesktop.h"
+#include "services/UpdateCheck.h"
+#include "tests/services/FakeDesktop.h"
 
 #include <gtest/gtest.h>
 
 #if JUCE_LINUX
-#include "tests/editor/FakeResolver.h"
-#include "tests/editor/LoopbackSocket.h"
+#include "tests/services/FakeResolver.h"
+#include "tests/services/LoopbackSocket.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

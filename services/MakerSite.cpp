@@ -1,4 +1,4 @@
-#include "ui/MakerSite.h"
+#include "services/MakerSite.h"
 
 #ifndef ORVO_SITE_URL
 #error "ORVO_SITE_URL must be defined by the build"

@@ -1,4 +1,4 @@
-#include "tests/editor/FakeResolver.h"
+#include "tests/services/FakeResolver.h"
 
 #if JUCE_LINUX
 #include <dlfcn.h>

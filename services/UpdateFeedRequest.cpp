@@ -1,6 +1,6 @@
-#include "editor/UpdateFeedRequest.h"
+#include "services/UpdateFeedRequest.h"
 
-#include "editor/UpdateCheck.h"
+#include "services/UpdateCheck.h"
 
 #include <curl/curl.h>
 

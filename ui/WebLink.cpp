@@ -1,0 +1,10 @@
+#include "ui/WebLink.h"
+
+namespace ui
+{
+void WebLink::clicked()
+{
+    if (open != nullptr)
+        open (getURL().toString (true));
+}
+} // namespace ui
