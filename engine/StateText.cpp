@@ -154,6 +154,18 @@ public:
         XML_SetElementHandler (parser, startElement, endElement);
         XML_SetStartDoctypeDeclHandler (parser, startDoctype);
 
+        // Expat still detects UTF-16 from the first bytes ("<\0", "\0<", a UTF-16 mark) whatever
+        // encoding it was created with; a UTF-8 mark ends that detection. A text with a mark of its
+        // own is parsed as it stands.
+        static constexpr char utf8Mark[] = "\xef\xbb\xbf";
+        const bool marked = size >= 3 && std::memcmp (text, utf8Mark, 3) == 0;
+
+        if (! marked && XML_Parse (parser, utf8Mark, 3, XML_FALSE) != XML_STATUS_OK)
+        {
+            parser = nullptr;
+            return {};
+        }
+
         const auto status = XML_Parse (parser, text, (int) size, XML_TRUE);
         parser = nullptr;
 
