@@ -47,6 +47,18 @@ bool BoundedXmlReader::read (const char* text, size_t size)
     XML_SetElementHandler (created.get(), ExpatCallbacks::start, ExpatCallbacks::end);
     XML_SetStartDoctypeDeclHandler (created.get(), ExpatCallbacks::doctype);
 
+    // Expat still detects UTF-16 from the first bytes ("<\0", "\0<", a UTF-16 mark) whatever
+    // encoding it was created with; a UTF-8 mark ends that detection. A text with a mark of its own
+    // is parsed as it stands.
+    static constexpr char utf8Mark[] = "\xef\xbb\xbf";
+    const bool marked = size >= 3 && std::memcmp (text, utf8Mark, 3) == 0;
+
+    if (! marked && XML_Parse (created.get(), utf8Mark, 3, XML_FALSE) != XML_STATUS_OK)
+    {
+        parser = nullptr;
+        return false;
+    }
+
     const auto status = XML_Parse (created.get(), text, (int) size, XML_TRUE);
     parser = nullptr;
 

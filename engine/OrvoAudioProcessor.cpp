@@ -7,6 +7,7 @@
 #include "engine/SavedState.h"
 #include "engine/SoundTable.h"
 #include "engine/TerminationSignals.h"
+#include "engine/WrapperStateLoad.h"
 
 #include <cmath>
 #include <utility>
@@ -323,10 +324,15 @@ void OrvoAudioProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void OrvoAudioProcessor::setStateInformation (const void* data, int size)
 {
+    restoreState (data, size);
+}
+
+bool OrvoAudioProcessor::restoreState (const void* data, int size)
+{
     const auto state = readStateTree (data, size, parameters);
 
     if (! state.isValid())
-        return;
+        return false;
 
     hostParameterRefresh.restoreStarting();
     replaceParameterState (parameters, state);
@@ -355,6 +361,14 @@ void OrvoAudioProcessor::setStateInformation (const void* data, int size)
         setOutput (outputKey);
     else
         outputHandOver.post (outputKey);
+
+    return true;
+}
+
+bool loadStateForWrapper (juce::AudioProcessor& processor, const void* data, int size)
+{
+    auto* orvo = dynamic_cast<OrvoAudioProcessor*> (&processor);
+    return orvo != nullptr && orvo->restoreState (data, size);
 }
 
 bool OrvoAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

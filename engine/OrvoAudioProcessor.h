@@ -55,6 +55,8 @@ public:
     void changeProgramName (int index, const juce::String& name) override;
     void getStateInformation (juce::MemoryBlock& destination) override;
     void setStateInformation (const void* data, int size) override;
+    // As setStateInformation; true when the block was a state of this program and was restored.
+    bool restoreState (const void* data, int size);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Wrapper type Standalone or Undefined: internal instrument by default, MIDI output port live.

@@ -23,29 +23,37 @@ float reportedValue (const juce::AudioParameterFloat& parameter, float normalise
     return parameter.convertFrom0to1 (parameter.convertTo0to1 (parameter.convertFrom0to1 (normalised)));
 }
 
-// A skewed range does not map a plain value to a normalised one and back exactly, so a value
-// restored through the framework would creep on every save and load. Among the normalised values
-// next to the framework's choice, take one that lands exactly on the saved value.
-void settleExactly (juce::AudioParameterFloat& parameter, float target)
+// The framework keeps a parameter as a normalised float, and a skewed range maps few plain values
+// to one and back exactly: restored through the framework alone, a value would creep on every save
+// and load, and a value typed into a file would land up to a step of that float away. Among the
+// normalised values next to the framework's choice, take the one that lands nearest the saved
+// value, exactly on it whenever the parameter can hold it (every value that the product saves).
+float nearestHeld (const juce::AudioParameterFloat& parameter, float target)
 {
     const auto start = parameter.convertTo0to1 (target);
+    auto nearest = start;
+    auto nearestDistance = std::abs (reportedValue (parameter, start) - target);
     auto below = start;
     auto above = start;
 
-    for (int step = 0; step < 32; ++step)
+    for (int step = 0; step < 32 && nearestDistance > 0.0f; ++step)
     {
-        for (const auto candidate : { below, above })
-        {
-            if (reportedValue (parameter, candidate) == target)
-            {
-                parameter.setValueNotifyingHost (candidate);
-                return;
-            }
-        }
-
         below = std::nextafter (below, 0.0f);
         above = std::nextafter (above, 1.0f);
+
+        for (const auto candidate : { below, above })
+        {
+            const auto distance = std::abs (reportedValue (parameter, candidate) - target);
+
+            if (distance < nearestDistance)
+            {
+                nearest = candidate;
+                nearestDistance = distance;
+            }
+        }
     }
+
+    return nearest;
 }
 } // namespace
 
@@ -131,6 +139,7 @@ void replaceParameterState (juce::AudioProcessorValueTreeState& parameters, cons
 
     for (const auto& [id, value] : savedValues)
         if (auto* parameter = dynamic_cast<juce::AudioParameterFloat*> (parameters.getParameter (id)))
-            if (parameters.getRawParameterValue (id)->load() != value)
-                settleExactly (*parameter, value);
+            if (const auto held = parameters.getRawParameterValue (id)->load(); held != value)
+                if (const auto nearest = nearestHeld (*parameter, value); reportedValue (*parameter, nearest) != held)
+                    parameter->setValueNotifyingHost (nearest);
 }

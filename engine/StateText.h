@@ -25,9 +25,10 @@ enum class RootTagMatch
     ignoringCase
 };
 
-// The state tree of UTF-8 text (no terminating zero needed, the encoding declared in the text is
-// ignored), of the parameters' tree type, or an invalid tree when the text is not well-formed XML,
-// declares a document type, leaves the bounds, or its root tag is not the tree's type.
+// The state tree of UTF-8 text, with or without a byte-order mark (no terminating zero needed;
+// neither the encoding declared in the text nor its first bytes make it anything but UTF-8), of the
+// parameters' tree type, or an invalid tree when the text is not well-formed XML, declares a
+// document type, leaves the bounds, or its root tag is not the tree's type.
 //
 // The tree holds the root's "stateVersion", "morphCC", "currentPreset" and "standaloneOutput" and
 // one "PARAM" entry (id, value) for the first entry of each known parameter among the root's

@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config ccache git
+    patch  # applies the project's patch to JUCE's VST3 wrapper
     juce-modules-source juce-tools
     libasound2-dev libjack-jackd2-dev libfreetype-dev
     # libcurl's OpenSSL flavour: it refuses the huge RSA keys that GnuTLS spends minutes on. The
@@ -23,7 +24,8 @@ packages=(
 )
 
 if [ "${1:-}" = "--tests" ]; then
-    packages+=(ardour)
+    # clang and its libFuzzer build the fuzz target.
+    packages+=(ardour clang libclang-rt-14-dev)
 fi
 
 # The machine's own Node.js may already bring npm; Debian's npm only when there is none.

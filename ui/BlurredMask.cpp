@@ -30,9 +30,9 @@ namespace
 
     // One pass along the columns of a strip: each of count rows from the row above, itself and
     // the row below (from, whose first row is the one above the first). Wider vector units do it
-    // in fewer steps where the processor has them.
+    // in fewer steps where the processor has them (with GCC: clang clones no template).
     template <size_t width>
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__)
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && defined(__linux__)
     __attribute__ ((target_clones ("avx2", "default")))
 #endif
     void averageRows (const juce::uint16* from, juce::uint16* to, size_t count)

@@ -326,8 +326,9 @@ TEST_F (PresetFiles, CommittedPresetFileLoads)
 }
 
 // A UTF-8 byte-order mark, UTF-16 either way round with one; UTF-16 that is no text (an unpaired
-// surrogate, an odd number of bytes) is refused. The size limit is on the file's bytes, the bounds
-// on the decoded text.
+// surrogate, an odd number of bytes) is refused, and so is UTF-16 without a mark or behind a UTF-8
+// mark, which the parser would otherwise take up on its own. The size limit is on the file's bytes,
+// the bounds on the decoded text.
 TEST_F (PresetFiles, ByteOrderMarksAndUtf16AreRead)
 {
     OrvoAudioProcessor source;
@@ -344,7 +345,12 @@ TEST_F (PresetFiles, ByteOrderMarksAndUtf16AreRead)
         else
         {
             const bool big = e.startsWith ("UTF-16BE");
-            out.writeShort ((short) (big ? 0xfffe : 0xfeff)); // the bytes FE FF or FF FE
+
+            if (e.contains ("behind a UTF-8 BOM"))
+                out << "\xef\xbb\xbf";
+
+            if (! e.contains ("no BOM"))
+                out.writeShort ((short) (big ? 0xfffe : 0xfeff)); // the bytes FE FF or FF FE
 
             for (auto* p = t.toUTF16().getAddress(); *p != 0; ++p)
                 big ? out.writeShortBigEndian ((short) *p) : out.writeShort ((short) *p);
@@ -359,7 +365,19 @@ TEST_F (PresetFiles, ByteOrderMarksAndUtf16AreRead)
         return out.getMemoryBlock();
     };
 
-    const std::pair<const char*, bool> cases[] { { "UTF-8 BOM", true }, { "UTF-16LE", true }, { "UTF-16BE", true }, { "UTF-16LE lone surrogate", false }, { "UTF-16LE odd byte", false }, { "UTF-16BE odd byte", false } };
+    const std::pair<const char*, bool> cases[] {
+        { "UTF-8 BOM", true },
+        { "UTF-16LE", true },
+        { "UTF-16BE", true },
+        { "UTF-16LE lone surrogate", false },
+        { "UTF-16LE odd byte", false },
+        { "UTF-16BE odd byte", false },
+        { "UTF-16LE no BOM", false },
+        { "UTF-16BE no BOM", false },
+        { "UTF-16LE no BOM lone surrogate", false },
+        { "UTF-16LE behind a UTF-8 BOM", false },
+        { "UTF-16BE behind a UTF-8 BOM", false },
+    };
 
     for (const auto& [encoding, loads] : cases)
     {

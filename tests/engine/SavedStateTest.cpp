@@ -233,6 +233,74 @@ TEST (SavedState, PartialStateFollowsTheParameterTreeRules)
     EXPECT_EQ (target->getOutputKey(), "synth:saw");
 }
 
+// The framework keeps a parameter as a normalised float, so a skewed range holds only some plain
+// values: a value ends on the one the parameter holds nearest the entry's, exactly on the entry's
+// when the parameter holds it.
+TEST (SavedState, ValueEndsOnTheNearestValueTheParameterHolds)
+{
+    auto probe = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+
+    const auto heldAt = [&] (const juce::String& id, juce::uint32 normalisedBits)
+    {
+        float normalised;
+        std::memcpy (&normalised, &normalisedBits, sizeof (normalised));
+        probe->parameters.getParameter (id)->setValueNotifyingHost (normalised);
+        return probe->parameters.getRawParameterValue (id)->load();
+    };
+
+    // The held values rise with the normalised value, so the two on either side of a target are
+    // found by bisection over every float from 0 to 1 (bit patterns 0 to 0x3f800000).
+    const auto nearestDistance = [&] (const juce::String& id, float target)
+    {
+        juce::uint32 low = 0, high = 0x3f800000;
+
+        while (low < high)
+        {
+            const auto middle = low + (high - low) / 2;
+
+            if (heldAt (id, middle) >= target)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+
+        const auto above = heldAt (id, low) - target;
+        return low > 0 ? std::min (above, target - heldAt (id, low - 1)) : above;
+    };
+
+    const auto heldText = [&] (const juce::String& id, juce::uint32 normalisedBits)
+    { return juce::String (heldAt (id, normalisedBits), 9); };
+
+    const std::pair<juce::String, juce::String> entries[] {
+        { "morphDurFree", "7" },
+        { "morphDurFree", "30" },
+        { "morphDurFree", "45.5" },
+        { "morphDurFree", "3600" },
+        { "morphDurFree", "35999" },
+        { "morphDurFree", "1.5" },
+        { "morphDurFree", heldText ("morphDurFree", 0x3ea53f7c) },
+        { "intervalFree", "0.37" },
+        { "intervalFree", "0.013" },
+        { "intervalFree", "59.9" },
+        { "intervalFree", heldText ("intervalFree", 0x3f1a2b3c) },
+        { "lengthFree", "0.25" },
+        { "internalTempo", "97.3" },
+        { "morphPos", "37.5" },
+    };
+
+    auto target = makeProcessor (juce::AudioProcessor::wrapperType_Undefined);
+
+    for (const auto& [id, text] : entries)
+    {
+        SCOPED_TRACE (id + " " + text);
+        loadState (*target, makeBlock ("<OrvoState currentPreset=\"-1\"><PARAM id=\"" + id + "\" value=\"" + text + "\"/></OrvoState>"));
+
+        const auto entry = text.getFloatValue();
+        const auto loaded = target->parameters.getRawParameterValue (id)->load();
+        EXPECT_EQ (std::abs (loaded - entry), nearestDistance (id, entry)) << juce::String (loaded, 9);
+    }
+}
+
 // As the framework's wrapping reads it, the text ends at its first zero byte, whatever follows.
 TEST (SavedState, TextEndsAtTheFirstZeroByte)
 {
