@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/DrawingPrimitives.h"
-#include "ui/KeptPixels.h"
-#include "ui/PixelPicture.h"
+#include "ui/render/KeptPixels.h"
+#include "ui/render/PixelPicture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

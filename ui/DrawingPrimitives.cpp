@@ -1,9 +1,9 @@
 #include "ui/DrawingPrimitives.h"
 
-#include "ui/BlurredMask.h"
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
-#include "ui/RecentlyUsed.h"
+#include "ui/render/BlurredMask.h"
+#include "ui/render/RecentlyUsed.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "ui/Fonts.h"
 
-#include "ui/RecentlyUsed.h"
+#include "ui/render/RecentlyUsed.h"
 
 #include <map>
 #include <utility>

@@ -5,10 +5,10 @@
 #include "ui/Fonts.h"
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
-#include "ui/KeptPixels.h"
 #include "ui/KeyFaceAndKnob.h"
 #include "ui/Palette.h"
 #include "ui/Screens.h"
+#include "ui/render/KeptPixels.h"
 
 #include <cmath>
 #include <cstdlib>

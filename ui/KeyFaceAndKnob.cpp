@@ -3,11 +3,11 @@
 #include "ui/DrawingPrimitives.h"
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
-#include "ui/KeptBlends.h"
-#include "ui/KeptPixels.h"
-#include "ui/PixelPicture.h"
-#include "ui/RecentlyUsed.h"
-#include "ui/SoftwareTarget.h"
+#include "ui/render/KeptBlends.h"
+#include "ui/render/KeptPixels.h"
+#include "ui/render/PixelPicture.h"
+#include "ui/render/RecentlyUsed.h"
+#include "ui/render/SoftwareTarget.h"
 
 #include <array>
 #include <cmath>

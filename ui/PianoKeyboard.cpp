@@ -2,15 +2,15 @@
 
 #include "engine/OrvoAudioProcessor.h"
 #include "engine/Parameters.h"
-#include "ui/BlurredMask.h"
 #include "ui/DrawingPrimitives.h"
 #include "ui/Fonts.h"
 #include "ui/Gradients.h"
-#include "ui/KeptBlends.h"
 #include "ui/KeyboardStrip.h"
 #include "ui/Palette.h"
-#include "ui/PixelPicture.h"
-#include "ui/RecentlyUsed.h"
+#include "ui/render/BlurredMask.h"
+#include "ui/render/KeptBlends.h"
+#include "ui/render/PixelPicture.h"
+#include "ui/render/RecentlyUsed.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
-#include "ui/KeptPixels.h"
 #include "ui/Palette.h"
+#include "ui/render/KeptPixels.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "ui/BlurredMask.h"
+#include "ui/render/BlurredMask.h"
 
-#include "ui/SoftwareTarget.h"
+#include "ui/render/SoftwareTarget.h"
 
 #include <algorithm>
 #include <array>

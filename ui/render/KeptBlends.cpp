@@ -1,6 +1,6 @@
-#include "ui/KeptBlends.h"
+#include "ui/render/KeptBlends.h"
 
-#include "ui/SoftwareTarget.h"
+#include "ui/render/SoftwareTarget.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "ui/KeptPixels.h"
+#include "ui/render/KeptPixels.h"
 
-#include "ui/SoftwareTarget.h"
+#include "ui/render/SoftwareTarget.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/PixelPicture.h"
+#include "ui/render/PixelPicture.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/KeptPixels.h"
+#include "ui/render/KeptPixels.h"
 
 #include <juce_graphics/juce_graphics.h>
 
