@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -133,6 +135,14 @@ private:
 };
 
 size_t bytesOf (const juce::Image& image);
+
+// The entry of a keep's entries (each with its lastUse) used least recently; end when there are none.
+template <typename Entries>
+auto leastRecentlyUsed (Entries& entries)
+{
+    return std::min_element (std::begin (entries), std::end (entries), [] (const auto& a, const auto& b)
+                             { return a.lastUse < b.lastUse; });
+}
 
 // What a drawing routine passes to KeepStore::shared: a constant of its own, by its address.
 struct KeepTag

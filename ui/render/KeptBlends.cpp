@@ -132,8 +132,7 @@ void KeptBlends::draw (juce::Graphics& g,
         }
         else
         {
-            found = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-                                      { return a.lastUse < b.lastUse; });
+            found = leastRecentlyUsed (entries);
             keptBytes -= bytesOf (*found);
             *found = std::move (entry);
         }
@@ -172,11 +171,7 @@ size_t KeptBlends::bytesOf (const Entry& entry)
 
 juce::uint32 KeptBlends::getOldestUse() const
 {
-    auto oldest = noUse;
-    for (const auto& e : entries)
-        oldest = juce::jmin (oldest, e.lastUse);
-
-    return oldest;
+    return entries.empty() ? noUse : leastRecentlyUsed (entries)->lastUse;
 }
 
 void KeptBlends::dropOldest()
@@ -184,8 +179,7 @@ void KeptBlends::dropOldest()
     if (entries.empty())
         return;
 
-    auto oldest = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-                                    { return a.lastUse < b.lastUse; });
+    const auto oldest = leastRecentlyUsed (entries);
     keptBytes -= bytesOf (*oldest);
     entries.erase (oldest);
 }

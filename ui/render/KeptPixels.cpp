@@ -123,8 +123,7 @@ void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const Drawi
     Entry entry { state, transform, region, target.getFormat(), {}, {}, store.nextUse() };
     if (entries.size() >= capacity)
     {
-        auto oldest = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-                                        { return a.lastUse < b.lastUse; });
+        const auto oldest = leastRecentlyUsed (entries);
         keptBytes -= oldest->before.getSize() + oldest->after.getSize();
         entry.before.swapWith (oldest->before);
         entry.after.swapWith (oldest->after);
@@ -148,11 +147,7 @@ KeptPixels::~KeptPixels() = default;
 
 juce::uint32 KeptPixels::getOldestUse() const
 {
-    auto oldest = noUse;
-    for (const auto& e : entries)
-        oldest = juce::jmin (oldest, e.lastUse);
-
-    return oldest;
+    return entries.empty() ? noUse : leastRecentlyUsed (entries)->lastUse;
 }
 
 void KeptPixels::dropOldest()
@@ -160,8 +155,7 @@ void KeptPixels::dropOldest()
     if (entries.empty())
         return;
 
-    auto oldest = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-                                    { return a.lastUse < b.lastUse; });
+    const auto oldest = leastRecentlyUsed (entries);
     keptBytes -= oldest->before.getSize() + oldest->after.getSize();
     entries.erase (oldest);
 }
