@@ -1,9 +1,9 @@
 #include "ui/DrawingPrimitives.h"
 
-#include "ui/BlurredMask.h"
 #include "ui/Geometry.h"
 #include "ui/Gradients.h"
-#include "ui/RecentlyUsed.h"
+#include "ui/render/BlurredMask.h"
+#include "ui/render/RecentlyUsed.h"
 
 #include <cmath>
 
@@ -108,9 +108,12 @@ void drawRecentGlow (juce::Graphics& g, const juce::Path& outline, juce::Colour 
         juce::Path outline;
         int radius = -1;
         KeptGlow glow;
+
+        size_t keptBytes() const { return glow.getBytes() + sizeof (Entry); }
     };
 
-    static RecentlyUsed<Entry, 32> entries;
+    static const KeepTag tag;
+    auto& entries = KeepStore::current().shared<RecentlyUsed<Entry, 32>> (&tag);
 
     auto& entry = entries.find ([&] (const Entry& e)
                                 { return e.radius == radius && e.outline == outline; },

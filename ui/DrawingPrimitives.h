@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BlurredMask.h"
+#include "ui/render/BlurredMask.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "ui/Fonts.h"
 
-#include "ui/RecentlyUsed.h"
+#include "ui/render/RecentlyUsed.h"
 
 #include <map>
 #include <utility>
@@ -95,8 +95,12 @@ void drawTextWithFallback (juce::Graphics& g, const juce::String& text, juce::Re
         juce::Font font;
         juce::String text;
         bool complete = true;
+
+        size_t keptBytes() const { return sizeof (Coverage) + text.getNumBytesAsUTF8(); }
     };
-    static RecentlyUsed<Coverage, 48> coverages;
+
+    static const KeepTag tag;
+    auto& coverages = KeepStore::current().shared<RecentlyUsed<Coverage, 48>> (&tag);
 
     const auto& coverage = coverages.find ([&] (const Coverage& c)
                                            { return c.text == text && c.font == font; },

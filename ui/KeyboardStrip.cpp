@@ -1,7 +1,7 @@
 #include "ui/KeyboardStrip.h"
 
-#include "ui/BlurredMask.h"
 #include "ui/Gradients.h"
+#include "ui/render/BlurredMask.h"
 
 #include <cmath>
 #include <vector>

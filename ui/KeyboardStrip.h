@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/BlurredMask.h"
-#include "ui/PixelPicture.h"
+#include "ui/render/BlurredMask.h"
+#include "ui/render/PixelPicture.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -3,8 +3,8 @@
 #include "engine/OrvoAudioProcessor.h"
 #include "ui/DeferredAttachment.h"
 #include "ui/DrawingPrimitives.h"
-#include "ui/KeptBlends.h"
-#include "ui/KeptPixels.h"
+#include "ui/render/KeptBlends.h"
+#include "ui/render/KeptPixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

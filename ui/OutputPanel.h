@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/KeptPixels.h"
 #include "ui/KeyboardStrip.h"
 #include "ui/KnobAttachment.h"
+#include "ui/render/KeptPixels.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>

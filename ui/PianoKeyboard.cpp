@@ -2,15 +2,15 @@
 
 #include "engine/OrvoAudioProcessor.h"
 #include "engine/Parameters.h"
-#include "ui/BlurredMask.h"
 #include "ui/DrawingPrimitives.h"
 #include "ui/Fonts.h"
 #include "ui/Gradients.h"
-#include "ui/KeptBlends.h"
 #include "ui/KeyboardStrip.h"
 #include "ui/Palette.h"
-#include "ui/PixelPicture.h"
-#include "ui/RecentlyUsed.h"
+#include "ui/render/BlurredMask.h"
+#include "ui/render/KeptBlends.h"
+#include "ui/render/PixelPicture.h"
+#include "ui/render/RecentlyUsed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +47,8 @@ struct PianoKeyboard::Layers
     {
         juce::Rectangle<int> key;
         BlurredLayer layer;
+
+        size_t keptBytes() const { return sizeof (Glow) + layer.glow.getBytes(); }
     };
 
     RecentlyUsed<Glow, 24> glows;
@@ -58,6 +60,8 @@ struct PianoKeyboard::Layers
     {
         KeyLook look {};
         PixelPicture picture;
+
+        size_t keptBytes() const { return sizeof (KeyPicture) + picture.getBytes(); }
     };
 
     RecentlyUsed<KeyPicture, 64> keyPictures;
@@ -69,6 +73,8 @@ struct PianoKeyboard::Layers
         juce::uint32 keys = 0;
         BlurredLayer haloWide, haloNarrow;
         PixelPicture silent;
+
+        size_t keptBytes() const { return sizeof (ForKeys) + haloWide.glow.getBytes() + haloNarrow.glow.getBytes() + silent.getBytes(); }
     };
 
     RecentlyUsed<ForKeys, 4> forKeys;
@@ -354,7 +360,8 @@ void PianoKeyboard::drawKeptKey (juce::Graphics& g, bool useCache, juce::Rectang
     picture.drawOpaque (g, inside);
 
     // The edges blend the same pixels over whatever halo lies beneath them.
-    static KeptBlends edges (128);
+    static const KeepTag tag;
+    auto& edges = KeepStore::current().shared<KeptBlends> (&tag, 128);
     const juce::Graphics::ScopedSaveState saved (g);
     g.excludeClipRegion (inside);
     edges.draw (g,
@@ -479,9 +486,10 @@ PianoKeyboard::Layers& PianoKeyboard::currentLayers()
     auto& cache = *layers;
     if (cache.width != getWidth() || cache.height != getHeight())
     {
-        cache = Layers();
-        cache.width = getWidth();
-        cache.height = getHeight();
+        layers = std::make_unique<Layers>();
+        layers->width = getWidth();
+        layers->height = getHeight();
+        return *layers;
     }
 
     return cache;

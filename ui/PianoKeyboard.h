@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/DeferredAttachment.h"
-#include "ui/KeptPixels.h"
-#include "ui/PixelPicture.h"
+#include "ui/render/KeptPixels.h"
+#include "ui/render/PixelPicture.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

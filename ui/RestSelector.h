@@ -2,7 +2,7 @@
 
 #include "engine/OrvoAudioProcessor.h"
 #include "ui/DeferredAttachment.h"
-#include "ui/KeptPixels.h"
+#include "ui/render/KeptPixels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 #include "ui/DeferredAttachment.h"
 #include "ui/DrawingPrimitives.h"
 #include "ui/FrameAnimator.h"
-#include "ui/KeptPixels.h"
+#include "ui/render/KeptPixels.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,9 +1,9 @@
 #include "tests/ui/ControlTestSupport.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/BlurredMask.h"
 #include "ui/DrawingPrimitives.h"
 #include "ui/Geometry.h"
 #include "ui/Palette.h"
+#include "ui/render/BlurredMask.h"
 
 #include <gtest/gtest.h>
 

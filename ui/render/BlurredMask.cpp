@@ -1,6 +1,6 @@
-#include "ui/BlurredMask.h"
+#include "ui/render/BlurredMask.h"
 
-#include "ui/SoftwareTarget.h"
+#include "ui/render/SoftwareTarget.h"
 
 #include <algorithm>
 #include <array>
@@ -567,6 +567,11 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
     }
 
     scaled.draw (g);
+}
+
+size_t KeptGlow::getBytes() const
+{
+    return bytesOf (mask) + bytesOf (coloured) + scaled.getBytes() + pieces.size() * sizeof (juce::Rectangle<int>);
 }
 
 const std::vector<juce::Rectangle<int>>& KeptGlow::uncoveredPiecesOfMask() const

@@ -1,8 +1,8 @@
-#include "ui/KeptPixels.h"
+#include "ui/render/KeptPixels.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/BlurredMask.h"
-#include "ui/PixelPicture.h"
-#include "ui/SoftwareTarget.h"
+#include "ui/render/BlurredMask.h"
+#include "ui/render/PixelPicture.h"
+#include "ui/render/SoftwareTarget.h"
 
 #include <gtest/gtest.h>
 

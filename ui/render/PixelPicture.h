@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/render/KeepStore.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -54,6 +56,7 @@ public:
     void drawFaded (juce::Graphics& g, float opacity) const;
 
     juce::Rectangle<int> getArea() const { return area; }
+    size_t getBytes() const { return bytesOf (image); }
 
 private:
     juce::Image image;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/PixelPicture.h"
+#include "ui/render/PixelPicture.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -44,6 +44,8 @@ struct KeptGlow
 
     static KeptGlow make (const juce::Image& blurredMask, juce::Point<int> origin, juce::Colour colour, const juce::RectangleList<int>& covered = {});
     bool isValid() const { return mask.isValid(); }
+    // What it holds now: the mask, and the coloured layer and picture once made.
+    size_t getBytes() const;
     void draw (juce::Graphics& g, juce::Point<int> offset = {}) const;
 
 private:

@@ -8,6 +8,14 @@
 // What the framework's software renderer keeps to itself and the kept pictures need: the image it
 // draws on, its clip and its transform; and drawings that copy pixels onto that image where the
 // renderer would blend each to the same value. Message thread, like painting.
+//
+// The one place where the kept pictures reach into the renderer's internals (its saved state and
+// clip classes); the row copies and blends here and the mask fills of BlurredMask.cpp repeat its
+// arithmetic. All checked against JUCE 7.0.5: another version has to be checked again, which the
+// assertion below asks for.
+static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 5,
+               "ui/render repeats the software renderer's internals as JUCE 7.0.5 has them: check them again");
+
 namespace ui
 {
 using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;

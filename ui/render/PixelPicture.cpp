@@ -1,6 +1,6 @@
-#include "ui/PixelPicture.h"
+#include "ui/render/PixelPicture.h"
 
-#include "ui/SoftwareTarget.h"
+#include "ui/render/SoftwareTarget.h"
 
 #include <cmath>
 

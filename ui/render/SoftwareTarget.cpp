@@ -1,4 +1,4 @@
-#include "ui/SoftwareTarget.h"
+#include "ui/render/SoftwareTarget.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "ui/KeptBlends.h"
+#include "ui/render/KeptBlends.h"
 #include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
