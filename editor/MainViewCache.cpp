@@ -20,40 +20,15 @@ void MainViewCache::drawLayer (juce::Graphics& g, const juce::Component& view, c
     }
 
     const auto grid = ui::pixelGridOf (g);
-    auto& store = storeForPainting();
-    layerUse = store.nextUse();
     if (! layer.isFor (grid, view.getLocalBounds()))
     {
         patches.clear();
         keptLights.clear();
-        layer = {};
-
-        const auto physical = view.getLocalBounds().toFloat() * grid.scale;
-        if ((double) physical.getWidth() * (double) physical.getHeight() * sizeof (juce::PixelARGB) > (double) store.getBudget() / 2.0)
-        {
-            painter (g);
-            return;
-        }
-
         layer.create (grid, view.getLocalBounds(), true);
         layer.paintOver (painter);
-        store.trim();
     }
 
     layer.draw (g);
-}
-
-size_t MainViewCache::getKeptBytes() const
-{
-    auto total = layer.getBytes();
-    for (const auto& patch : patches)
-        total += patch.second.getBytes();
-    for (const auto& light : lights)
-        total += ui::bytesOf (light.second.wide.image) + ui::bytesOf (light.second.narrow.image);
-    for (const auto& light : keptLights)
-        total += light.second.wide.picture.getBytes() + light.second.narrow.picture.getBytes();
-
-    return total;
 }
 
 void MainViewCache::drawButtonLight (juce::Graphics& g, const juce::Component& button, juce::Colour colour, float level)

@@ -13,10 +13,8 @@ namespace editor
 {
 // What the main view draws the same way frame after frame: the panel with its plates for one view
 // size, and the light around a button that stays lit. Message thread only. Pixels match drawing
-// the same thing directly (within rounding); disabled, everything is drawn directly. Charged to
-// the window's keep store as one entry, used at every paint; a panel that would take more than
-// half the store's budget is drawn directly instead.
-class MainViewCache : public ui::Keep
+// the same thing directly (within rounding); disabled, everything is drawn directly.
+class MainViewCache
 {
 public:
     // Draws the static layer of the view, built by painter when the view's size or its pixel
@@ -41,14 +39,8 @@ public:
 
     bool enabled = true;
 
-    size_t getKeptBytes() const override;
-    juce::uint32 getOldestUse() const override { return layer.isNull() ? noUse : layerUse; }
-    void dropOldest() override { invalidate(); }
-    void dropAll() override { invalidate(); }
-
 private:
     ui::PixelPicture layer;
-    juce::uint32 layerUse = 0;
     ui::KeptPixels texts { 96 };
 
     static void drawMaskPart (juce::Graphics& g, const ui::GlowMask& mask, juce::Point<int> offset, juce::Colour colour);

@@ -15,7 +15,6 @@
 #include "ui/SegmentedSelector.h"
 #include "ui/TransportButton.h"
 #include "ui/WebLink.h"
-#include "ui/render/KeepStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -24,7 +23,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace editor
@@ -102,23 +100,9 @@ public:
         explicit MainView (OrvoAudioProcessorEditor& ownerToUse) :
             owner (ownerToUse) {}
 
-        // The controls paint between these two, with the window's keep store.
-        void paint (juce::Graphics& g) override
-        {
-            if (! painting)
-                owner.keeps.beginPainting (g, getLocalBounds());
-            painting = true;
-            owner.paintMainView (g);
-        }
-
-        void paintOverChildren (juce::Graphics&) override
-        {
-            if (std::exchange (painting, false))
-                owner.keeps.endPainting();
-        }
+        void paint (juce::Graphics& g) override { owner.paintMainView (g); }
 
         OrvoAudioProcessorEditor& owner;
-        bool painting = false;
     };
 
     struct ValueLabel
@@ -131,9 +115,6 @@ public:
     //==============================================================================
     // All message thread. Declared in construction order; the attachments come after the controls
     // they bind, so that they go first.
-
-    // What the window keeps of its drawings, under one budget, and frees when it closes.
-    ui::KeepStore keeps;
     int sweepAccentState = -1;
     std::vector<std::unique_ptr<ui::DeferredAttachment>> valueLabelAttachments;
     std::vector<std::unique_ptr<juce::Label>> ownedLabels;

@@ -108,12 +108,9 @@ void drawRecentGlow (juce::Graphics& g, const juce::Path& outline, juce::Colour 
         juce::Path outline;
         int radius = -1;
         KeptGlow glow;
-
-        size_t keptBytes() const { return glow.getBytes() + sizeof (Entry); }
     };
 
-    static const KeepTag tag;
-    auto& entries = KeepStore::current().shared<RecentlyUsed<Entry, 32>> (&tag);
+    static RecentlyUsed<Entry, 32> entries;
 
     auto& entry = entries.find ([&] (const Entry& e)
                                 { return e.radius == radius && e.outline == outline; },

@@ -95,12 +95,8 @@ void drawTextWithFallback (juce::Graphics& g, const juce::String& text, juce::Re
         juce::Font font;
         juce::String text;
         bool complete = true;
-
-        size_t keptBytes() const { return sizeof (Coverage) + text.getNumBytesAsUTF8(); }
     };
-
-    static const KeepTag tag;
-    auto& coverages = KeepStore::current().shared<RecentlyUsed<Coverage, 48>> (&tag);
+    static RecentlyUsed<Coverage, 48> coverages;
 
     const auto& coverage = coverages.find ([&] (const Coverage& c)
                                            { return c.text == text && c.font == font; },

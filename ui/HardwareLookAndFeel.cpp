@@ -166,8 +166,7 @@ void HardwareLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button&
     // Every key of the window is painted again whenever the refresh repaints the area it sits in:
     // a face drawn once for a light level is copied from then on (the window's keys, each at its
     // resting levels and those its fades pass).
-    static const KeepTag tag;
-    auto& kept = KeepStore::current().shared<KeptPixels> (&tag, 48);
+    static KeptPixels kept (48);
 
     const auto lit = getLitAmount (button);
     const auto accent = button.findColour (juce::TextButton::buttonOnColourId);

@@ -34,28 +34,27 @@ namespace
 
     // The value arc's glow, blurred once per arc: the window repaints knobs whose value has not
     // moved (the output panel's at every refresh, any knob under a repainted strip). A few arcs
-    // are kept, the least recently used replaced first; the pixels are drawGlow's.
+    // are kept, the oldest replaced first; the pixels are drawGlow's.
     const GlowMask& valueArcGlow (const juce::Path& outline)
     {
         struct Entry
         {
             juce::Path outline;
             GlowMask mask;
-
-            size_t keptBytes() const { return sizeof (Entry) + bytesOf (mask.image); }
         };
 
-        static const KeepTag tag;
-        return KeepStore::current()
-            .shared<RecentlyUsed<Entry, 24>> (&tag)
-            .find ([&] (const Entry& e)
-                   { return e.outline == outline; },
-                   [&] (Entry& e)
-                   {
-                       e.outline = outline;
-                       e.mask = makeGlowMask (outline, 9);
-                   })
-            .mask;
+        static std::array<Entry, 24> entries;
+        static size_t next = 0;
+
+        for (const auto& e : entries)
+            if (e.mask.image.isValid() && e.outline == outline)
+                return e.mask;
+
+        auto& e = entries[next];
+        next = (next + 1) % entries.size();
+        e.outline = outline;
+        e.mask = makeGlowMask (outline, 9);
+        return e.mask;
     }
 
     juce::PathStrokeType arcStroke (float width)
@@ -104,12 +103,9 @@ namespace
             juce::Rectangle<float> rect;
             juce::uint32 accent = 0;
             PixelPicture picture;
-
-            size_t keptBytes() const { return picture.getBytes() + sizeof (Entry); }
         };
 
-        static const KeepTag tag;
-        auto& entries = KeepStore::current().shared<RecentlyUsed<Entry, 32>> (&tag);
+        static RecentlyUsed<Entry, 32> entries;
 
         const auto grid = pixelGridOf (g);
         const auto& entry = entries.find ([&] (const Entry& e)
@@ -187,12 +183,9 @@ namespace
             juce::Rectangle<float> rect;
             bool down = false;
             PixelPicture picture;
-
-            size_t keptBytes() const { return picture.getBytes() + sizeof (Entry); }
         };
 
-        static const KeepTag tag, edgesTag;
-        auto& entries = KeepStore::current().shared<RecentlyUsed<Entry, 48>> (&tag);
+        static RecentlyUsed<Entry, 48> entries;
 
         const auto grid = pixelGridOf (g);
         const auto& entry = entries.find ([&] (const Entry& e)
@@ -211,7 +204,7 @@ namespace
         entry.picture.drawOpaque (g, inside);
 
         // The edges blend the same pixels over whatever lies beneath at every frame of a fade.
-        auto& edges = KeepStore::current().shared<KeptBlends> (&edgesTag, 96);
+        static KeptBlends edges (96);
         const juce::Graphics::ScopedSaveState saved (g);
         g.excludeClipRegion (inside);
         edges.draw (g,
@@ -254,9 +247,8 @@ void drawKnob (juce::Graphics& g, juce::Rectangle<float> rect, float value, juce
     // a knob drawn once for a value is copied from then on (every knob of the window, each at a
     // few values). A knob of a few values keeps every one of them apart from the rest, which a
     // host that moves every knob at each refresh would push out (an octave knob, a division).
-    static const KeepTag manyValued, fewValued;
-    auto& cache = valueCount > 1 && valueCount <= maxKeptKnobValues ? KeepStore::current().shared<KeptPixels> (&fewValued, 72)
-                                                                    : KeepStore::current().shared<KeptPixels> (&manyValued, 64);
+    static KeptPixels kept (64), keptFewValued (72);
+    auto& cache = valueCount > 1 && valueCount <= maxKeptKnobValues ? keptFewValued : kept;
 
     value = juce::jlimit (0.0f, 1.0f, value);
     const DrawingState state { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()), stateWord (value), colour.getARGB(), bipolar ? 1u : 0u, 0u };
@@ -356,8 +348,7 @@ namespace
         // (they stay well inside the knob's rectangle).
         const auto arcRadius = 0.753f * r;
         const auto stroke = arcStroke (0.186f * r);
-        static const KeepTag basesTag, capsTag;
-        auto& bases = KeepStore::current().shared<KeptPixels> (&basesTag, 48);
+        static KeptPixels bases (48);
         bases.drawWithin (g, rect.getSmallestIntegerContainer().expanded (2), { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()) }, [&] (juce::Graphics& bg)
                           {
             const auto r1 = 0.95f * r;
@@ -382,7 +373,7 @@ namespace
         g.strokePath (valueArc, stroke);
 
         // Ticks, cap, knurl and centre: the same pixels over any value arc beneath them.
-        auto& caps = KeepStore::current().shared<KeptBlends> (&capsTag, 64);
+        static KeptBlends caps (64);
         caps.draw (g,
                    rect.getSmallestIntegerContainer().expanded (2),
                    { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()) },

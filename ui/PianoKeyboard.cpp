@@ -47,8 +47,6 @@ struct PianoKeyboard::Layers
     {
         juce::Rectangle<int> key;
         BlurredLayer layer;
-
-        size_t keptBytes() const { return sizeof (Glow) + layer.glow.getBytes(); }
     };
 
     RecentlyUsed<Glow, 24> glows;
@@ -60,8 +58,6 @@ struct PianoKeyboard::Layers
     {
         KeyLook look {};
         PixelPicture picture;
-
-        size_t keptBytes() const { return sizeof (KeyPicture) + picture.getBytes(); }
     };
 
     RecentlyUsed<KeyPicture, 64> keyPictures;
@@ -73,8 +69,6 @@ struct PianoKeyboard::Layers
         juce::uint32 keys = 0;
         BlurredLayer haloWide, haloNarrow;
         PixelPicture silent;
-
-        size_t keptBytes() const { return sizeof (ForKeys) + haloWide.glow.getBytes() + haloNarrow.glow.getBytes() + silent.getBytes(); }
     };
 
     RecentlyUsed<ForKeys, 4> forKeys;
@@ -360,8 +354,7 @@ void PianoKeyboard::drawKeptKey (juce::Graphics& g, bool useCache, juce::Rectang
     picture.drawOpaque (g, inside);
 
     // The edges blend the same pixels over whatever halo lies beneath them.
-    static const KeepTag tag;
-    auto& edges = KeepStore::current().shared<KeptBlends> (&tag, 128);
+    static KeptBlends edges (128);
     const juce::Graphics::ScopedSaveState saved (g);
     g.excludeClipRegion (inside);
     edges.draw (g,
@@ -486,10 +479,9 @@ PianoKeyboard::Layers& PianoKeyboard::currentLayers()
     auto& cache = *layers;
     if (cache.width != getWidth() || cache.height != getHeight())
     {
-        layers = std::make_unique<Layers>();
-        layers->width = getWidth();
-        layers->height = getHeight();
-        return *layers;
+        cache = Layers();
+        cache.width = getWidth();
+        cache.height = getHeight();
     }
 
     return cache;

@@ -18,8 +18,7 @@ void drawScreen (juce::Graphics& g, juce::Rectangle<float> rect, juce::Colour ti
 {
     // A screen is drawn again under every new text on it, over the same panel in one of a few
     // tints: its pixels are kept per place and tint.
-    static const KeepTag tag;
-    auto& kept = KeepStore::current().shared<KeptPixels> (&tag, 24);
+    static KeptPixels kept (24);
     kept.drawWithin (g, rect.getSmallestIntegerContainer().expanded (1), { stateWord (rect.getX()), stateWord (rect.getY()), stateWord (rect.getWidth()), stateWord (rect.getHeight()), tint.getARGB() }, [&] (juce::Graphics& sg)
                      { drawScreenNow (sg, rect, tint); });
 }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
-#include <malloc.h>
 #include <map>
 #include <thread>
 
@@ -19,8 +18,7 @@
 // keeps real time, the host setting values before every block (375 times a second) and its
 // transport playing. Needs an X display (run it under tests/host/with-display.sh). Prints, per
 // case, the processor time of the host's message thread, which runs the plug-in's window, and of
-// every other thread but the audio thread, and the heap in use (all of malloc's arenas) before the
-// window opens, with it open at the end of the case, and after it closed again.
+// every other thread but the audio thread.
 //
 // Usage: orvo_hosted_window_load [seconds per case, default 10] [case name ...]
 
@@ -69,26 +67,7 @@ struct Case
     const char* name;
     bool windowOpen;
     Automation automate;
-    float displayScale = 1.0f; // the host's content scale for the plug-in's view
 };
-
-// Bytes that malloc has handed out and not had back, in every arena.
-double heapInUse()
-{
-    const auto info = mallinfo2();
-    return (double) (info.uordblks + info.hblkhd);
-}
-
-juce::String megabytes (double bytes)
-{
-    return juce::String (bytes / (1024.0 * 1024.0), 1);
-}
-
-void setAllAtRandom (juce::Array<juce::AudioProcessorParameter*>& ps, double, juce::Random& random)
-{
-    for (auto* p : ps)
-        p->setValue (random.nextFloat());
-}
 
 juce::AudioProcessorParameter* byName (juce::Array<juce::AudioProcessorParameter*>& parameters, const juce::String& name)
 {
@@ -135,9 +114,16 @@ const std::vector<Case>& cases()
               for (int i = 1; i <= 12; ++i)
                   byName (ps, "A: Note " + juce::String (i))->setValue (random.nextBool() ? 1.0f : 0.0f);
           } },
-        { "all-64-random", true, setAllAtRandom },
-        { "all-64-random-scale-2", true, setAllAtRandom, 2.0f },
-        { "all-64-random-window-closed", false, setAllAtRandom },
+        { "all-64-random", true, [] (auto& ps, double, auto& random)
+          {
+              for (auto* p : ps)
+                  p->setValue (random.nextFloat());
+          } },
+        { "all-64-random-window-closed", false, [] (auto& ps, double, auto& random)
+          {
+              for (auto* p : ps)
+                  p->setValue (random.nextFloat());
+          } },
     };
     return list;
 }
@@ -178,8 +164,7 @@ int main (int argc, char** argv)
     }
 
     const auto messageThread = (pid_t) syscall (SYS_gettid);
-    std::cout << "case, message thread (% of one core), other threads but audio (%), load average, "
-                 "heap in use before the window opened / with it open / after it closed (MB)\n";
+    std::cout << "case, message thread (% of one core), other threads but audio (%), load average\n";
 
     for (const auto& c : cases())
     {
@@ -204,14 +189,11 @@ int main (int argc, char** argv)
         instance->setPlayHead (&playHead);
         instance->prepareToPlay (sampleRate, blockSize);
 
-        const auto heapBefore = heapInUse();
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         std::unique_ptr<HostWindow> window;
         if (c.windowOpen)
         {
             editor.reset (instance->createEditorIfNeeded());
-            if (! juce::approximatelyEqual (c.displayScale, 1.0f))
-                editor->setScaleFactor (c.displayScale);
             window = std::make_unique<HostWindow> (editor.get());
         }
 
@@ -256,23 +238,19 @@ int main (int argc, char** argv)
                 others += used;
         }
 
-        const auto heapOpen = heapInUse();
         running = false;
         audio.join();
 
         double load[3] {};
         getloadavg (load, 3);
+        std::cout << c.name << ", " << juce::String (100.0 * message / elapsed, 1) << ", "
+                  << juce::String (100.0 * others / elapsed, 1) << ", " << juce::String (load[0], 2) << std::endl;
 
         // JUCE 7's XEmbed host posts callbacks that must not outlive the view: let them run first.
         runMessages (300);
         editor.reset();
         window.reset();
         runMessages (100);
-        const auto heapClosed = heapInUse();
-
-        std::cout << c.name << ", " << juce::String (100.0 * message / elapsed, 1) << ", "
-                  << juce::String (100.0 * others / elapsed, 1) << ", " << juce::String (load[0], 2) << ", "
-                  << megabytes (heapBefore) << " / " << megabytes (heapOpen) << " / " << megabytes (heapClosed) << std::endl;
         instance->releaseResources();
         instance.reset();
         runMessages (100);

@@ -2,8 +2,6 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/Palette.h"
 
-#include <malloc.h>
-
 using namespace editortest;
 
 namespace
@@ -331,53 +329,4 @@ TEST (EditorPainting, KeptPixelsAreTheDrawingsWhileTheHostChangesEverything)
             EXPECT_TRUE (sameOutside (copied, drawn, meter.toFloat() * displayScale));
         }
     }
-}
-
-namespace
-{
-// Bytes that malloc has handed out and not had back, in every arena.
-size_t heapInUse()
-{
-    const auto info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-} // namespace
-
-// What a window keeps of its drawings stays within its store's budget while a host changes
-// everything at every refresh, and goes with the window: a window opened, painted at display
-// scales 1 and 2 and closed again leaves the heap as it found it, within a megabyte. (The first
-// window of a process also makes what every later one shares: the look-and-feel, its typeface
-// and the framework's glyph caches; one is opened and closed first.)
-TEST (EditorPainting, KeptDrawingsStayWithinTheBudgetAndGoWithTheWindow)
-{
-    auto processor = makeProcessor (standalone);
-    auto& p = *processor;
-    p.transportRunning = true;
-    ProcessorRunner runner (p, 48000.0, 512);
-
-    const auto openPaintAndClose = [&]
-    {
-        OrvoAudioProcessorEditor e (p);
-        juce::Random host (26);
-        for (const auto displayScale : { 1.0f, 2.0f })
-        {
-            for (int tick = 0; tick < 12; ++tick)
-            {
-                runner.run (2, [&] (int)
-                            {
-                    for (auto* parameter : p.getParameters())
-                        parameter->setValueNotifyingHost (host.nextFloat()); });
-                e.timerCallback();
-                renderEditor (e, displayScale);
-                EXPECT_LE (e.keeps.getBytesInUse(), e.keeps.getBudget());
-            }
-        }
-
-        EXPECT_GT (e.keeps.getBytesInUse(), 0u);
-    };
-
-    openPaintAndClose();
-    const auto before = heapInUse();
-    openPaintAndClose();
-    EXPECT_LT ((double) heapInUse(), (double) before + 1024.0 * 1024.0);
 }

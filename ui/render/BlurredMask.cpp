@@ -569,11 +569,6 @@ void KeptGlow::draw (juce::Graphics& g, juce::Point<int> offset) const
     scaled.draw (g);
 }
 
-size_t KeptGlow::getBytes() const
-{
-    return bytesOf (mask) + bytesOf (coloured) + scaled.getBytes() + pieces.size() * sizeof (juce::Rectangle<int>);
-}
-
 const std::vector<juce::Rectangle<int>>& KeptGlow::uncoveredPiecesOfMask() const
 {
     if (pieces.empty())

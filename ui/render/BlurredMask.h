@@ -44,8 +44,6 @@ struct KeptGlow
 
     static KeptGlow make (const juce::Image& blurredMask, juce::Point<int> origin, juce::Colour colour, const juce::RectangleList<int>& covered = {});
     bool isValid() const { return mask.isValid(); }
-    // What it holds now: the mask, and the coloured layer and picture once made.
-    size_t getBytes() const;
     void draw (juce::Graphics& g, juce::Point<int> offset = {}) const;
 
 private:

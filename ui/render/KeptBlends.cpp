@@ -9,6 +9,21 @@ namespace ui
 {
 namespace
 {
+    // Clear pixels to record on, at the target's own coordinates: an operation drawn with the
+    // target's transform falls on the same pixels with the same coverage. Grown as needed.
+    juce::Image& scratchCovering (juce::Rectangle<int> area)
+    {
+        static juce::Image scratch;
+        if (scratch.isNull() || scratch.getWidth() < area.getRight() || scratch.getHeight() < area.getBottom())
+        {
+            const auto width = juce::jmax (area.getRight(), scratch.isNull() ? 0 : scratch.getWidth());
+            const auto height = juce::jmax (area.getBottom(), scratch.isNull() ? 0 : scratch.getHeight());
+            scratch = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        }
+
+        return scratch;
+    }
+
     void clearPixels (const juce::Image& image, juce::Rectangle<int> area)
     {
         const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
@@ -78,25 +93,16 @@ void KeptBlends::draw (juce::Graphics& g,
     deviceArea = deviceArea.withLeft (juce::jmax (deviceArea.getX(), clipBounds.getX())).withRight (juce::jmin (deviceArea.getRight(), clipBounds.getRight()));
     const auto sides = deviceArea.getHorizontalRange();
 
-    auto& store = storeForPainting();
     auto found = std::find_if (entries.begin(), entries.end(), [&] (const Entry& e)
                                { return e.state == state && e.transform == transform && e.sides == sides; });
 
     if (found == entries.end())
     {
-        if (! store.isWorthKeeping ((size_t) deviceArea.getWidth() * (size_t) deviceArea.getHeight() * sizeof (juce::PixelARGB)))
-        {
-            drawAsItIs();
-            return;
-        }
-
         Entry entry { state, transform, sides, {}, 0 };
 
         if (! deviceArea.isEmpty())
         {
-            // Clear pixels to record on, at the target's own coordinates: an operation drawn with
-            // the target's transform falls on the same pixels with the same coverage.
-            const auto& scratch = store.scratchCovering (deviceArea);
+            auto& scratch = scratchCovering (deviceArea);
             juce::LowLevelGraphicsSoftwareRenderer renderer (scratch, {}, juce::RectangleList<int> (deviceArea));
             auto& recording = detail::RendererState::of (renderer);
             recording.transform = software->transform;
@@ -124,7 +130,6 @@ void KeptBlends::draw (juce::Graphics& g,
             }
         }
 
-        keptBytes += bytesOf (entry);
         if (entries.size() < capacity)
         {
             entries.push_back (std::move (entry));
@@ -132,13 +137,13 @@ void KeptBlends::draw (juce::Graphics& g,
         }
         else
         {
-            found = leastRecentlyUsed (entries);
-            keptBytes -= bytesOf (*found);
+            found = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+                                      { return a.lastUse < b.lastUse; });
             *found = std::move (entry);
         }
     }
 
-    found->lastUse = store.nextUse();
+    found->lastUse = ++useCounter;
 
     const juce::Image::BitmapData to (software->image, juce::Image::BitmapData::readWrite);
     const auto shown = software->image.getBounds();
@@ -154,39 +159,5 @@ void KeptBlends::draw (juce::Graphics& g,
                           r.getWidth());
         }
     }
-
-    store.trim();
-}
-
-KeptBlends::~KeptBlends() = default;
-
-size_t KeptBlends::bytesOf (const Entry& entry)
-{
-    size_t total = sizeof (Entry) + entry.state.size() * sizeof (juce::uint32);
-    for (const auto& operation : entry.operations)
-        total += sizeof (Operation) + operation.pixels.size() * sizeof (juce::PixelARGB);
-
-    return total;
-}
-
-juce::uint32 KeptBlends::getOldestUse() const
-{
-    return entries.empty() ? noUse : leastRecentlyUsed (entries)->lastUse;
-}
-
-void KeptBlends::dropOldest()
-{
-    if (entries.empty())
-        return;
-
-    const auto oldest = leastRecentlyUsed (entries);
-    keptBytes -= bytesOf (*oldest);
-    entries.erase (oldest);
-}
-
-void KeptBlends::dropAll()
-{
-    entries.clear();
-    keptBytes = 0;
 }
 } // namespace ui

@@ -17,14 +17,12 @@ namespace ui
 // with the target's own transform, and from then on blended again row by row over new pixels
 // beneath, to the bit of drawing it. On any renderer but the framework's software one, inside a
 // clip that is not made of rectangles, onto pixels without alpha or under a turning transform, it
-// simply draws. Bounded in states and, with every other keep of its store, in bytes: the least
-// recently used state goes first. Message thread, like painting.
-class KeptBlends : public Keep
+// simply draws. Bounded: the oldest state goes first. Message thread, like painting.
+class KeptBlends
 {
 public:
     explicit KeptBlends (size_t maximumStates) :
         capacity (maximumStates) {}
-    ~KeptBlends() override;
 
     // Draws operations 0 to count - 1 in order over what g shows; painter (g, i) draws operation i
     // alone. area, in g's user space, holds every pixel they reach.
@@ -36,11 +34,6 @@ public:
 
     // How many times the operations were drawn (tests prove with it that a state is drawn once).
     int getDrawCount() const { return drawCount; }
-
-    size_t getKeptBytes() const override { return keptBytes; }
-    juce::uint32 getOldestUse() const override;
-    void dropOldest() override;
-    void dropAll() override;
 
 private:
     struct Operation
@@ -58,11 +51,9 @@ private:
         juce::uint32 lastUse = 0;
     };
 
-    static size_t bytesOf (const Entry&);
-
     size_t capacity;
     std::vector<Entry> entries;
-    size_t keptBytes = 0;
+    juce::uint32 useCounter = 0;
     int drawCount = 0;
 };
 } // namespace ui

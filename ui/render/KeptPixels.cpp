@@ -96,74 +96,53 @@ void KeptPixels::draw (juce::Graphics& g, juce::Rectangle<int> area, const Drawi
     const auto region = rectangles->clip;
     const auto stride = juce::Image::BitmapData (target, juce::Image::BitmapData::readOnly).pixelStride;
     const auto size = bytesOf (region, stride);
-    auto& store = storeForPainting();
 
     for (auto& e : entries)
     {
         if (e.state == state && e.transform == transform && e.format == target.getFormat() && sameRectangles (e.region, region)
             && samePixels (target, region, e.before))
         {
-            e.lastUse = store.nextUse();
+            e.lastUse = ++useCounter;
             transfer (target, region, e.after, false);
             g.restoreState();
             return;
         }
     }
 
-    if (! store.isWorthKeeping (2 * size))
-    {
-        g.restoreState();
-        drawAsItIs();
-        return;
-    }
-
-    // A full keep gives up its least recently used state for the new one, whose blocks it takes:
-    // mostly of the same size, so that a keep missing at every refresh does not free and ask for
-    // blocks as large as its area each time.
-    Entry entry { state, transform, region, target.getFormat(), {}, {}, store.nextUse() };
-    if (entries.size() >= capacity)
-    {
-        const auto oldest = leastRecentlyUsed (entries);
-        keptBytes -= oldest->before.getSize() + oldest->after.getSize();
-        entry.before.swapWith (oldest->before);
-        entry.after.swapWith (oldest->after);
-        entries.erase (oldest);
-    }
-
-    entry.before.setSize (size);
-    entry.after.setSize (size);
+    Entry entry { state, transform, region, target.getFormat(), takeSpare (size), takeSpare (size), ++useCounter };
     transfer (target, region, entry.before, true);
     ++drawCount;
     painter (g);
     transfer (target, region, entry.after, true);
     g.restoreState();
 
-    keptBytes += 2 * size;
-    entries.push_back (std::move (entry));
-    store.trim();
-}
-
-KeptPixels::~KeptPixels() = default;
-
-juce::uint32 KeptPixels::getOldestUse() const
-{
-    return entries.empty() ? noUse : leastRecentlyUsed (entries)->lastUse;
-}
-
-void KeptPixels::dropOldest()
-{
-    if (entries.empty())
+    if (entries.size() < capacity)
+    {
+        entries.push_back (std::move (entry));
         return;
+    }
 
-    const auto oldest = leastRecentlyUsed (entries);
-    keptBytes -= oldest->before.getSize() + oldest->after.getSize();
-    entries.erase (oldest);
+    auto oldest = std::min_element (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+                                    { return a.lastUse < b.lastUse; });
+    spares[0].swapWith (oldest->before);
+    spares[1].swapWith (oldest->after);
+    *oldest = std::move (entry);
 }
 
-void KeptPixels::dropAll()
+juce::MemoryBlock KeptPixels::takeSpare (size_t size)
 {
-    entries.clear();
-    keptBytes = 0;
+    juce::MemoryBlock block;
+    for (auto& spare : spares)
+    {
+        if (spare.getSize() > 0)
+        {
+            block.swapWith (spare);
+            break;
+        }
+    }
+
+    block.setSize (size);
+    return block;
 }
 
 void KeptPixels::drawWithin (juce::Graphics& g, juce::Rectangle<int> area, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter)

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "ui/render/KeepStore.h"
-
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -19,14 +18,13 @@ using DrawingState = std::vector<juce::uint32>;
 // A drawing blends each pixel from that pixel alone, so the copy is exactly what drawing would
 // give. Only the framework's software renderer's target can be read back; on any other renderer
 // (one derived from it included), inside a clip that is not made of rectangles, or under a turning
-// transform, it simply draws. Bounded in states and, with every other keep of its store, in bytes:
-// the least recently used state goes first. Message thread, like painting.
-class KeptPixels : public Keep
+// transform, it simply draws. Bounded: the
+// oldest state goes first. Message thread, like painting.
+class KeptPixels
 {
 public:
     explicit KeptPixels (size_t maximumStates) :
         capacity (maximumStates) {}
-    ~KeptPixels() override;
 
     // Draws with painter (clipped to area, in g's coordinates) or copies what it drew before.
     void draw (juce::Graphics& g, juce::Rectangle<int> area, const DrawingState& state, const std::function<void (juce::Graphics&)>& painter);
@@ -38,12 +36,7 @@ public:
     // How many times painter ran (tests prove with it that a state is drawn once).
     int getDrawCount() const { return drawCount; }
 
-    void clear() { dropAll(); }
-
-    size_t getKeptBytes() const override { return keptBytes; }
-    juce::uint32 getOldestUse() const override;
-    void dropOldest() override;
-    void dropAll() override;
+    void clear() { entries.clear(); }
 
 private:
     struct Entry
@@ -58,7 +51,12 @@ private:
 
     size_t capacity;
     std::vector<Entry> entries;
-    size_t keptBytes = 0;
+    // The blocks of the entry that made way last, for the next one: a full keep gives up an entry
+    // at every new state, mostly for one of the same size: large blocks freed and asked for again
+    // at every refresh keep the allocator busy and its pages faulting in afresh.
+    std::array<juce::MemoryBlock, 2> spares;
+    juce::MemoryBlock takeSpare (size_t size);
+    juce::uint32 useCounter = 0;
     int drawCount = 0;
 };
 

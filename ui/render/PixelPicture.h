@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/render/KeepStore.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -56,7 +54,6 @@ public:
     void drawFaded (juce::Graphics& g, float opacity) const;
 
     juce::Rectangle<int> getArea() const { return area; }
-    size_t getBytes() const { return bytesOf (image); }
 
 private:
     juce::Image image;
