@@ -51,19 +51,31 @@ top=$((height - 738 - border))
 # windows N: waits until the program shows exactly N windows (the main one, a menu, a dialog).
 windows() { close_window wait "$program_pid" 10 "$1" || { session_log "the program does not show $1 windows"; return 1; }; }
 
+# escape_to N: Escape until the program shows N windows. A menu or dialog takes the keyboard only
+# once the program has run its first events after mapping it; on a busy machine a key sent before
+# that goes to the main window, so it is sent again rather than lost.
+escape_to()
+{
+    for _ in 1 2 3; do
+        press Escape
+        close_window wait "$program_pid" 4 "$1" && return 0
+    done
+
+    session_log "Escape did not bring the program back to $1 windows"
+    return 1
+}
+
 # The wrapper's Options menu in the title bar, closed with Escape.
 close_window click "$program_pid" 30 12
 windows 2
-press Escape
-windows 1
+escape_to 1
 press space
 expect_lamp dark "Space after the Options menu"
 
 # The window's own menu (the key at the top right), closed with Escape.
 close_window click "$program_pid" $((border + 896)) $((top + 29))
 windows 2
-press Escape
-windows 1
+escape_to 1
 press space
 expect_lamp lit "Space after the window's menu"
 
@@ -74,8 +86,7 @@ press Up
 press Return
 sleep 0.5
 windows 2
-press Escape
-windows 1
+escape_to 1
 press space
 expect_lamp dark "Space after the about window"
 
